@@ -1,0 +1,36 @@
+#include "file_ops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool DelDir(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir()) return true;  // missing, or a file: nothing to delete (follows links)
+    return QDir(path).removeRecursively();
+}
+
+bool supprimerFichier(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return true;
+    return QFile::remove(path);
+}
+
+bool memeFichier(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool copierFichier(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isFile()) return false;
+    if (memeFichier(from, to)) return true;
+    // Copy beside the target first, so a failed copy never leaves a half-written target.
+    const QString tmp = to + QStringLiteral(".part");
+    (void)QFile::remove(tmp);
+    if (!QFile::copy(from, tmp)) return false;
+    (void)QFile::remove(to);
+    if (!QFile::rename(tmp, to)) {
+        (void)QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}

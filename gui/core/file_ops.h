@@ -1,0 +1,16 @@
+#pragma once
+// The file operations of the GUI's workflows: failures are ignored by the callers on purpose
+// (the tools' outputs are judged by what is found afterwards), but reported as values here.
+
+#include <QString>
+
+/// Deletes the folder and everything in it. True when it did not exist (or is not a folder)
+/// or has been deleted; false when something could not be removed.
+bool DelDir(const QString& path);
+/// Removes a file; true when it is gone (a missing file is no error).
+bool supprimerFichier(const QString& path);
+/// Copies `from` onto `to`, replacing `to`; false when `from` is missing or the copy fails.
+/// Copying a file onto itself leaves it untouched and gives true.
+bool copierFichier(const QString& from, const QString& to);
+/// True when both paths name the same existing file (after resolving links and "..").
+bool memeFichier(const QString& a, const QString& b);

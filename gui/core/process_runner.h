@@ -1,0 +1,22 @@
+#pragma once
+// Starting a child program and waiting for its end, behind an interface so that the batch
+// logic runs with a fake in tests and with a console runner in the headless batch.
+
+#include <QString>
+#include <QStringList>
+
+struct RunRequest {
+    QString program;         // a path, or a bare name looked for in direxe, the current directory, PATH
+    QStringList arguments;   // each one argument as it stands: never split, never through a shell
+    QString title;           // what the console dialog says it is running, e.g. "Pétale 3 / 12"
+    bool keepOpenOnFailure = true;  // false in a batch: a failing petal must not wait for the user
+    bool hideWindow = false;        // cacherFenetre: no console dialog at all
+};
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    /// True when the program was started (it has then ended, whatever its status);
+    /// false when it could not be started. The exit status is not judged by the callers.
+    virtual bool runAndWait(const RunRequest& request) = 0;
+};
