@@ -1,0 +1,95 @@
+#pragma once
+// Fixed names, texts, thresholds and exit statuses of the measurement tool `petales`,
+// shared by the driver, the stages and their tests.
+
+namespace petales {
+
+// Working files (bare names in the working directory).
+inline constexpr const char* kDefaultInput = "petale.jpg";
+inline constexpr const char* kImageFile = "IMAGE.jpg";
+inline constexpr const char* kClawImageFile = "IMAGERES_ONGLET.jpg";
+inline constexpr const char* kClawOverlayFile = "IMAGE_overlapped_onglet.jpg";
+inline constexpr const char* kGreyFile = "gray.bmp";
+inline constexpr const char* kBwFile = "bw.jpg";
+inline constexpr const char* kBw2File = "bw2.jpg";
+inline constexpr const char* kGrabCutFile = "grabcut.jpg";
+inline constexpr const char* kWithoutClawFile = "petaleSansOnglet.jpg";
+inline constexpr const char* kRequestFile = "coco_demo.json";
+inline constexpr const char* kOutlineFile = "cnt.jpg";
+inline constexpr const char* kOutlineWithoutClawFile = "cntSansOnglet.jpg";
+inline constexpr const char* kAnswerFile = "result.txt";
+inline constexpr const char* kApexBaseFile = "apexBase.jpg";
+inline constexpr const char* kLengthWidthFile = "longueur_largeur.jpg";
+inline constexpr const char* kDrawing3File = "drawing3.jpg";
+inline constexpr const char* kBaseWithoutClawFile = "baseSansOnglet.jpg";
+inline constexpr const char* kClawOutlineFile = "cntOnglet.jpg";
+inline constexpr const char* kResultsFile = "results.csv";
+
+// Outside programs, started by these names without arguments.
+inline constexpr const char* kSegmenterProgram = "lance_semantic2.bat";
+inline constexpr const char* kKeypointProgram = "mmpose.exe";
+
+// Console texts of a run (standard output).
+inline constexpr const char* kVersionPrefix = "opencv version : ";
+inline constexpr const char* kBeforeLabels = "aa";
+inline constexpr const char* kBeforeGrabCut = "bb";
+inline constexpr const char* kAfterGrabCut = "cc";
+inline constexpr const char* kWidthTitle = "S2 : ";
+inline constexpr const char* kNoNotch = "pas d'echancrure !";
+inline constexpr const char* kShapePrefix = "forme : ";
+
+// Messages on standard error.
+inline constexpr const char* kRequestNotWritable = "Impossible d'ouvrir le fichier coco_demo.json !";
+inline constexpr const char* kCannotReadImage = "Cannot read the image: ";
+inline constexpr const char* kClawImageMissing = "Cannot read the claw image: ";
+inline constexpr const char* kClawImageSize = "The claw image has not the size of the petal image: ";
+inline constexpr const char* kOneLabelKind =
+    "Cannot separate the petal from the background: the image needs both dark (grey 50 or less) and "
+    "bright pixels";
+inline constexpr const char* kGrabCutFailed = "Segmentation failed: ";
+inline constexpr const char* kEmptyPetalOutline = "No petal outline of more than 10000 square pixels was found";
+inline constexpr const char* kAnswerMissing = "Cannot read the keypoint answer: ";
+inline constexpr const char* kKeypointMissing = "The keypoint answer has no record for: ";
+inline constexpr const char* kMalformedAnswerLine = "Warning: malformed line skipped in result.txt: ";
+inline constexpr const char* kResultsNotWritable = "Cannot write the results file: ";
+inline constexpr const char* kImageNotWritten = "Warning: cannot write the image ";
+
+// Segmentation.
+inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark
+inline constexpr int kMaskValue = 255;
+inline constexpr int kClawMargin = 10;  // pixels, elliptic kernel 21 by 21
+inline constexpr int kGrabCutIterations = 8;
+inline constexpr int kGrabCutComponents = 5;  // OpenCV's mixture size: fewer samples of a kind cannot be modelled
+inline constexpr double kMinOutlineArea = 10000.0;
+inline constexpr double kMinClawArea = 10.0;
+
+// Measures.
+inline constexpr double kNearestStart = 2000000.0;
+inline constexpr double kBaseWithoutClawStart = 300000.0;
+inline constexpr double kMillimetresPerPixel = 0.021166666666666667;  // 25.4 / 1200
+inline constexpr int kSegmentThickness = 2;
+inline constexpr double kNotchThreshold = 5.0;  // pixels; a shorter notch segment is no notch
+inline constexpr double kPerpendicularLength = 1000.0;
+inline constexpr int kNotchThickness = 3;
+inline constexpr double kWindowFraction = 0.6;
+inline constexpr double kHalfWindowFactor = 0.5;
+inline constexpr double kCriterionStart = 100000000000.0;
+inline constexpr double kLevelStart = -1.0;
+inline constexpr double kPercent = 100.0;
+
+// Shape classes.
+inline constexpr double kOvalBelow = 45.0;
+inline constexpr double kObovalAbove = 55.0;
+inline constexpr double kLargeFrom = 110.0;
+inline constexpr double kOrbicularAbove = 90.0;
+inline constexpr double kNarrowAbove = 50.0;
+inline constexpr double kOblongUpTo = 20.0;
+inline constexpr const char* kNotFiniteText = "NaN";  // no spreadsheet reads it as a number
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoClaw = 1;
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitResultsNotWritable = 3;
+
+}  // namespace petales

@@ -1,0 +1,46 @@
+#include "workspace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <system_error>
+
+#include "petales_constants.h"
+
+namespace petales {
+
+bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image) {
+    bool written = false;
+    try {
+        written = !image.empty() && cv::imwrite(ws.file(name).string(), image);
+    } catch (const cv::Exception&) {
+        written = false;
+    }
+    if (!written) ws.err << kImageNotWritten << ws.file(name).string() << std::endl;
+    return written;
+}
+
+cv::Mat readImage(const std::filesystem::path& path, int flags) {
+    try {
+        return cv::imread(path.string(), flags);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+}
+
+void removeWorkingFile(const Workspace& ws, const std::string& name) {
+    std::error_code ignored;
+    (void)std::filesystem::remove(ws.file(name), ignored);  // absent is the usual case
+}
+
+void runOutsideProgram(const std::string& name) {
+    // The program shares our console: our lines must be out before its own.
+    std::fflush(nullptr);
+    std::cout.flush();
+    std::error_code ec;
+    const bool here = std::filesystem::exists(name, ec);
+    const std::string command = here ? "./" + name : name;
+    (void)std::system(command.c_str());
+}
+
+}  // namespace petales

@@ -1,0 +1,33 @@
+#pragma once
+// The working directory of one run and the streams its lines go to; every working file
+// is read, written, removed and every outside program started through the functions here.
+
+#include <filesystem>
+#include <iostream>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+namespace petales {
+
+struct Workspace {
+    std::filesystem::path dir = ".";
+    std::ostream& out = std::cout;  // progress lines
+    std::ostream& err = std::cerr;  // messages
+
+    std::filesystem::path file(const std::string& name) const { return dir / name; }
+};
+
+/// Writes `image` under `name` with the default encoder settings; false (and a warning on
+/// the error stream) when the image library cannot write it.
+bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
+/// The image read with `flags`; empty when the file is missing or undecodable.
+cv::Mat readImage(const std::filesystem::path& path, int flags);
+/// Removes a working file left by an earlier run; a file that is not there is fine.
+void removeWorkingFile(const Workspace& ws, const std::string& name);
+/// Runs an outside program by name through the command interpreter and waits for it:
+/// "./NAME" when NAME is in the current directory, else NAME from the search path. The
+/// status is ignored on purpose: the run judges the program by the files it leaves.
+void runOutsideProgram(const std::string& name);
+
+}  // namespace petales
