@@ -1,0 +1,45 @@
+#pragma once
+// Starting the tools as child processes: program and argument list, never a shell, so a path
+// with blanks or quotes stays one argument. The child inherits environment and current directory.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <ostream>
+
+#include "process_runner.h"
+
+class QProcess;
+
+/// The command names of our own tools; a Windows build adds ".exe" here and nowhere else.
+inline constexpr char kCommandeSectorin[] = "Sectorin";
+inline constexpr char kCommandePetales[] = "petales";
+
+/// The program to start for `name`: a name holding a path delimiter is used as it is (relative
+/// to the current directory); a bare name is looked for in `direxe`, then in the current
+/// directory, then on PATH. Empty when no executable file is found.
+QString resolveProgram(const QString& name, const QString& direxe);
+
+/// Resolves the request's program and starts it in `process` (already configured by the
+/// caller for its channels). False, with nothing started, when the program is not found or
+/// cannot be started.
+bool startChild(QProcess& process, const RunRequest& request, const QString& direxe);
+
+/// A line saying how a child that did not end well ended; empty for a normal end with status 0.
+QString finDuProgramme(const QString& program, bool crashed, int exitCode);
+
+/// Runs a child without any window and waits for its end without time-out; its standard
+/// output and error are forwarded to a sink as they come (default: this process's stderr).
+class QProcessRunner : public ProcessRunner {
+public:
+    using Sink = std::function<void(const QByteArray&)>;
+    explicit QProcessRunner(QString direxe, Sink sink = {});
+    QProcessRunner(QString direxe, std::ostream& out);
+
+    bool runAndWait(const RunRequest& request) override;
+
+private:
+    QString m_direxe;
+    Sink m_sink;
+};
