@@ -11,7 +11,7 @@
 namespace petales {
 
 struct Workspace {
-    std::filesystem::path dir = ".";
+    std::filesystem::path dir;      // empty: the current directory, names stay bare
     std::ostream& out = std::cout;  // progress lines
     std::ostream& err = std::cerr;  // messages
 

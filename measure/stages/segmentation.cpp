@@ -1,0 +1,86 @@
+#include "segmentation.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "contours.h"
+#include "petales_constants.h"
+
+namespace petales {
+
+namespace {
+
+const cv::Scalar kRed(0, 0, 255);
+
+}  // namespace
+
+std::string checkClawImage(const cv::Mat& clawImage, cv::Size inputSize) {
+    if (clawImage.empty()) return std::string(kClawImageMissing) + kClawImageFile;
+    if (clawImage.size() != inputSize)
+        return std::string(kClawImageSize) + kClawImageFile + " is " + std::to_string(clawImage.cols) + " by " +
+               std::to_string(clawImage.rows) + ", the petal image " + std::to_string(inputSize.width) + " by " +
+               std::to_string(inputSize.height);
+    return {};
+}
+
+cv::Mat darkPixels(const cv::Mat& greyImage) {
+    cv::Mat dark;
+    cv::threshold(greyImage, dark, kGreyThreshold, kMaskValue, cv::THRESH_BINARY);
+    cv::bitwise_not(dark, dark);
+    return dark;
+}
+
+std::string checkLabelKinds(const cv::Mat& darkMask) {
+    const int dark = cv::countNonZero(darkMask);
+    const int bright = static_cast<int>(darkMask.total()) - dark;
+    // GrabCut fits a mixture of five colours to each kind: fewer pixels of a kind abort it.
+    if (dark < kGrabCutComponents || bright < kGrabCutComponents) return kOneLabelKind;
+    return {};
+}
+
+Outcome<PetalMasks> segmentPetal(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawImage) {
+    PetalMasks m;
+    cv::threshold(clawImage, m.clawMask, 0, kMaskValue, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    m.dilatedClawMask = dilateMask(m.clawMask, kClawMargin);
+
+    cv::cvtColor(inputImage, m.greyImage, cv::COLOR_BGR2GRAY);
+    writeImage(ws, kGreyFile, m.greyImage);
+    m.darkMask = darkPixels(m.greyImage);
+    writeImage(ws, kBwFile, m.darkMask);
+    writeImage(ws, kBw2File, m.darkMask);
+    ws.out << kBeforeLabels << std::endl;
+
+    if (std::string why = checkLabelKinds(m.darkMask); !why.empty()) return Outcome<PetalMasks>::failure(why);
+
+    // The dark surround is GrabCut's probable foreground, the petal its probable background.
+    cv::Mat labels(m.darkMask.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+    labels.setTo(cv::GC_PR_FGD, m.darkMask == kMaskValue);
+
+    ws.out << kBeforeGrabCut << std::endl;
+    try {
+        cv::Mat backgroundModel, foregroundModel;
+        cv::grabCut(inputImage, labels, cv::Rect(0, 0, 0, 0), backgroundModel, foregroundModel, kGrabCutIterations,
+                    cv::GC_INIT_WITH_MASK);
+    } catch (const cv::Exception& e) {
+        return Outcome<PetalMasks>::failure(std::string(kGrabCutFailed) + e.what());
+    }
+    m.grabCutForeground = (labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD);
+
+    ws.out << kAfterGrabCut << std::endl;
+    writeImage(ws, kGrabCutFile, m.grabCutForeground);
+    cv::bitwise_not(m.grabCutForeground, m.petalMask);
+    writeImage(ws, kBwFile, m.petalMask);
+
+    m.petalWithoutClawMask = cv::Mat::zeros(m.petalMask.rows, m.petalMask.cols, CV_8UC1);
+    m.petalWithoutClawMask.setTo(kMaskValue, (m.petalMask == kMaskValue) & (m.dilatedClawMask == 0));
+    writeImage(ws, kWithoutClawFile, m.petalWithoutClawMask);
+    return Outcome<PetalMasks>::success(std::move(m));
+}
+
+void writeOutlineImage(const Workspace& ws, const std::string& name, const cv::Mat& inputImage,
+                       const std::vector<cv::Point>& outline) {
+    cv::Mat drawing = inputImage.clone();
+    drawVectorPoints(drawing, outline, kRed, ws.out);
+    writeImage(ws, name, drawing);
+}
+
+}  // namespace petales
