@@ -9,10 +9,10 @@ class UserDialogs;
 class TForm2;
 
 struct BatchContext {
-    QWidget* mainWindow = nullptr;     // moved to the top of the screen, parent of the dialogs
-    ProcessRunner* runner = nullptr;   // starts each measurement
-    UserDialogs* dialogs = nullptr;    // message boxes and the ZIP save dialog
-    QString direxe;                    // program folder = working directory
+    QWidget* mainWindow = nullptr;    // moved to the top of the screen, parent of the dialogs
+    ProcessRunner* runner = nullptr;  // starts each measurement
+    UserDialogs* dialogs = nullptr;   // message boxes and the ZIP save dialog
+    QString direxe;                   // program folder = working directory
 };
 
 /// The results window, created hidden right after the main window.

@@ -1,0 +1,122 @@
+#include "form2.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "batch_run.h"
+#include "file_ops.h"
+#include "results_zip.h"
+#include "summary.h"
+#include "user_dialogs.h"
+
+namespace {
+QFont tahoma(int pixels) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    return f;
+}
+}  // namespace
+
+TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_direxe(QDir::currentPath()), m_workDir(QDir::currentPath()) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Résultats"));
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(874, 690);
+    setFont(tahoma(11));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    Label1 = new QLabel(QStringLiteral("Terminé !"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(24, 16, 81, 23);
+    Label1->setFont(tahoma(19));
+
+    Label2 = new QLabel(QStringLiteral("Résultats : "), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(24, 56, 55, 13);
+
+    Button1 = new QPushButton(QStringLiteral("Télécharger les résultats complets au format ZIP"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(272, 8, 313, 38);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(24, 120, 801, 513);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Button2 = new QPushButton(QStringLiteral("Tout copier"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(624, 8, 121, 73);
+
+    Button3 = new QPushButton(QStringLiteral("OK"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setGeometry(744, 648, 75, 25);
+
+    for (QPushButton* b : {Button1, Button2, Button3}) b->setAutoDefault(false);
+    setTabOrder(Button1, Memo1);
+    setTabOrder(Memo1, Button2);
+    setTabOrder(Button2, Button3);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+}
+
+void TForm2::setDossiers(const QString& direxe, const QString& workDir) {
+    m_direxe = direxe;
+    m_workDir = workDir;
+}
+
+bool TForm2::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void TForm2::showEvent(QShowEvent* e) {
+    // Centred on the screen, not on the main window.
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+    FormActivate();
+    QDialog::showEvent(e);
+}
+
+void TForm2::FormActivate() { Memo1->setPlainText(resumeStatistiques(m_model).join(QLatin1Char('\n'))); }
+
+void TForm2::Button1Click() {
+    const QString zip = m_workDir + QLatin1Char('/') + QLatin1String(kArchiveZip);
+    QString erreur;
+    if (!creerArchiveZip(m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats), zip, &erreur)) {
+        m_dialogs.showMessage(
+            this,
+            QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
+        return;
+    }
+    FileDialogSpec spec;
+    spec.filter = QStringLiteral("Fichier ZIP (*.zip)");
+    spec.defaultSuffix = QStringLiteral("zip");
+    spec.initialFile = QLatin1String(kArchiveZip);
+    const QString cible = m_dialogs.saveFile(this, spec);
+    if (cible.isEmpty()) return;
+    (void)copierFichier(zip, cible);  // a failed copy changes nothing and says nothing
+}
+
+void TForm2::Button2Click() {
+    const QStringList lignes = Memo1->toPlainText().split(QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(lignes.join(QStringLiteral("\r\n")));
+}
+
+void TForm2::Button3Click() { accept(); }

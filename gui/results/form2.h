@@ -1,0 +1,46 @@
+#pragma once
+// The results window: the summary of every measure, "Tout copier", the ZIP export and "OK".
+
+#include <QDialog>
+
+#include "results_model.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class UserDialogs;
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    TForm2(UserDialogs& dialogs, QWidget* parent = nullptr);
+
+    /// The records and lists the summary is built from; the batch run fills them.
+    ResultsModel& model() { return m_model; }
+    const ResultsModel& model() const { return m_model; }
+    /// The program folder (holds RESULTATS) and the working directory (receives resultats.zip).
+    void setDossiers(const QString& direxe, const QString& workDir);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* Button1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+
+public slots:
+    void FormActivate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    UserDialogs& m_dialogs;
+    ResultsModel m_model;
+    QString m_direxe;
+    QString m_workDir;
+};

@@ -1,0 +1,181 @@
+#include "batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "fake_runner.h"
+#include "test_support.h"
+
+namespace {
+QStringList fileLines(const QString& path) {
+    QByteArray b = lireOctets(path);
+    if (b.startsWith("\xEF\xBB\xBF")) b = b.mid(3);
+    QStringList lines = QString::fromUtf8(b).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// A program folder with a blank in its name, its PETALES and a working directory beside it.
+struct ProgramFolder {
+    QTemporaryDir tmp;
+    QString direxe = tmp.path() + "/prog dir";
+    QString work = direxe;
+    QString petales = direxe + "/PETALES";
+    QString resultats = direxe + "/RESULTATS";
+    ProgramFolder() { QDir().mkpath(petales); }
+    void crop(const QString& name) { ecrireOctets(petales + "/" + name, "jpeg"); }
+};
+}  // namespace
+
+TEST(ListerPetales, JpgInAnyCaseSortedByNameIgnoringCase) {
+    ProgramFolder p;
+    for (const char* n : {"leaflet.jpg_2.jpg", "leaflet.jpg_10.jpg", "leaflet.jpg_0.jpg", "leaflet.jpg_1.jpg", "B.JPG",
+                          "a.Jpg", "notes.txt", "x.jpeg", ".hidden.jpg"})
+        p.crop(n);
+    QDir().mkpath(p.petales + "/folder.jpg");
+    QStringList names;
+    for (const QString& path : listerPetales(p.petales)) names << QFileInfo(path).fileName();
+    EXPECT_EQ(names, (QStringList{".hidden.jpg", "a.Jpg", "B.JPG", "leaflet.jpg_0.jpg", "leaflet.jpg_1.jpg",
+                                  "leaflet.jpg_10.jpg", "leaflet.jpg_2.jpg"}));
+    EXPECT_TRUE(listerPetales(p.petales).first().startsWith(p.petales + "/"));
+}
+
+TEST(ListerPetales, UnderscoreSortsAfterLettersAsUpperCaseComparisonDoes) {
+    ProgramFolder p;
+    p.crop("a_b.jpg");
+    p.crop("aab.jpg");
+    EXPECT_EQ(QFileInfo(listerPetales(p.petales).first()).fileName(), "aab.jpg");
+}
+
+TEST(ListerPetales, MissingFolderGivesNothing) { EXPECT_TRUE(listerPetales("/nonexistent/PETALES").isEmpty()); }
+
+TEST(BatchRun, FilesEveryPetalInListingOrderAndWritesCompleteResults) {
+    ProgramFolder p;
+    for (const char* n : {"leaflet.jpg_0.jpg", "leaflet.jpg_1.jpg", "leaflet.jpg_10.jpg", "leaflet.jpg_2.jpg"})
+        p.crop(n);
+    ecrireOctets(p.resultats + "/PETALE9/results.csv", "stale");                   // from an earlier, longer run
+    ecrireOctets(p.work + "/results.csv", FakeMeasureRunner::csvWithWidth("99"));  // left by an earlier measurement
+
+    FakeMeasureRunner runner(p.work);
+    runner.resultsCsv["leaflet.jpg_0.jpg"] = FakeMeasureRunner::csvWithWidth("10", "tres etroit");
+    runner.resultsCsv["leaflet.jpg_10.jpg"] = FakeMeasureRunner::csvWithWidth("20");
+    runner.resultsCsv["leaflet.jpg_2.jpg"] = FakeMeasureRunner::csvWithWidth("10.5");  // a point: not a number
+    // leaflet.jpg_1.jpg leaves nothing: its measurement failed.
+
+    ResultsModel model;
+    BatchRun run(model, runner, p.direxe, p.work, p.resultats);
+    QStringList progress;
+    run.onPetale = [&](int n, int total, const QString& path) {
+        progress << QStringLiteral("%1/%2 %3").arg(n).arg(total).arg(QFileInfo(path).fileName());
+    };
+    const BilanBatch bilan = run.run();
+
+    ASSERT_TRUE(bilan.ecrit) << bilan.erreur.toStdString();
+    EXPECT_EQ(progress.first(), "1/4 leaflet.jpg_0.jpg");
+    EXPECT_EQ(progress.at(2), "3/4 leaflet.jpg_10.jpg");
+
+    ASSERT_EQ(runner.requests.size(), 4);
+    const RunRequest& third = runner.requests.at(2);
+    EXPECT_EQ(third.program, p.direxe + "/petales");
+    EXPECT_EQ(third.arguments, QStringList{p.petales + "/leaflet.jpg_10.jpg"});
+    EXPECT_EQ(third.title, "Pétale 3 / 4");
+    EXPECT_FALSE(third.keepOpenOnFailure);
+    EXPECT_FALSE(third.hideWindow);
+
+    // Folders for every petal, the failed one empty, the stale one gone.
+    const QDir res(p.resultats);
+    EXPECT_EQ(res.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"PETALE1", "PETALE2", "PETALE3", "PETALE4"}));
+    EXPECT_TRUE(QDir(p.resultats + "/PETALE2").isEmpty());
+    EXPECT_EQ(lireOctets(p.resultats + "/PETALE3/onglet.jpg"), "claw of leaflet.jpg_10.jpg");
+    EXPECT_EQ(lireOctets(p.resultats + "/PETALE3/IMAGE.jpg"), "image of leaflet.jpg_10.jpg");
+    EXPECT_EQ(lireOctets(p.resultats + "/PETALE3/longueur_largeur.jpg"), "measures of leaflet.jpg_10.jpg");
+    EXPECT_EQ(lireOctets(p.resultats + "/PETALE3/results.csv"), runner.resultsCsv["leaflet.jpg_10.jpg"]);
+
+    ASSERT_EQ(bilan.sansValeurs.size(), 1);
+    EXPECT_EQ(bilan.sansValeurs.first().numero, 2);
+    EXPECT_EQ(bilan.sansValeurs.first().fichier, "leaflet.jpg_1.jpg");
+    EXPECT_TRUE(messageSansValeurs(bilan).contains(QStringLiteral("Pétale 2 : leaflet.jpg_1.jpg")));
+
+    // The file: BOM, CR LF after every line, ";" after every field, 3 petal lines + 6.
+    const QByteArray bytes = lireOctets(bilan.fichierResultats);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.endsWith(";\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+    const QStringList lines = fileLines(bilan.fichierResultats);
+    ASSERT_EQ(lines.size(), 3 + 6);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.endsWith(';')) << line.toStdString();
+        EXPECT_EQ(line.count(';'), 14) << line.toStdString();
+    }
+    EXPECT_EQ(lines.at(0), ligneEntete(model.mesures));
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Pétale;Largeur (mm);Longueur (mm);")));
+    EXPECT_EQ(lines.at(1), "1;10;21,17;19,05;4,23;0;50;55,56;48,2;12,5;36,67;elliptique;très étroit;oblong;");
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("3;20;21,17;")));
+    EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("4;;21,17;")));
+
+    // Width: 10 and 20 are valid, the point is not. Every other value is the same three times.
+    EXPECT_EQ(lines.at(4),
+              "Maximum;20,00;21,17;19,05;4,23;0,00;50,00;55,56;48,20;12,50;36,67;"
+              "Non applicable !;Non applicable !;Non applicable !;");
+    EXPECT_TRUE(lines.at(5).startsWith(QStringLiteral("Minimum;10,00;21,17;")));
+    EXPECT_TRUE(lines.at(6).startsWith(QStringLiteral("Moyenne;15,00;")));
+    EXPECT_TRUE(lines.at(7).startsWith(QStringLiteral("Ecart max à la moyenne;5,00;0,00;")));
+    EXPECT_TRUE(lines.at(8).startsWith(QStringLiteral("Ecart-type;5,00;0,00;")));
+
+    EXPECT_EQ(model.petales.size(), 4);
+    EXPECT_EQ(model.petales_.size(), 3);
+    EXPECT_EQ(model.maximum.size(), 13);
+}
+
+TEST(BatchRun, WithoutPetalesFolderWritesHeaderAndMessages) {
+    QTemporaryDir tmp;
+    FakeMeasureRunner runner(tmp.path());
+    ResultsModel model;
+    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path(), tmp.path() + "/RESULTATS").run();
+    ASSERT_TRUE(bilan.ecrit);
+    EXPECT_TRUE(runner.requests.isEmpty());
+    const QStringList lines = fileLines(bilan.fichierResultats);
+    ASSERT_EQ(lines.size(), 6);
+    QString expected = QStringLiteral("Ecart-type;");
+    for (int q = 0; q < 13; ++q) expected += QString::fromUtf8(q < 10 ? kPasAssezDeValeurs : kNonApplicable) + ";";
+    EXPECT_EQ(lines.at(5), expected);
+}
+
+TEST(BatchRun, SingleLineResultsGiveNoLineButAreFiled) {
+    ProgramFolder p;
+    p.crop("a.jpg");
+    FakeMeasureRunner runner(p.work);
+    runner.resultsCsv["a.jpg"] = "\"Largeur (mm) : \";;\r\n";
+    ResultsModel model;
+    const BilanBatch bilan = BatchRun(model, runner, p.direxe, p.work, p.resultats).run();
+    EXPECT_EQ(fileLines(bilan.fichierResultats).size(), 6);
+    EXPECT_EQ(lireOctets(p.resultats + "/PETALE1/results.csv"), runner.resultsCsv["a.jpg"]);
+    EXPECT_EQ(bilan.sansValeurs.size(), 1);
+}
+
+TEST(BatchRun, ToolThatCannotStartGivesPetalsWithoutValues) {
+    ProgramFolder p;
+    p.crop("a.jpg");
+    p.crop("b.jpg");
+    FakeMeasureRunner runner(p.work);
+    runner.startFails = true;
+    ResultsModel model;
+    const BilanBatch bilan = BatchRun(model, runner, p.direxe, p.work, p.resultats).run();
+    EXPECT_TRUE(bilan.ecrit);
+    EXPECT_EQ(bilan.sansValeurs.size(), 2);
+    EXPECT_TRUE(QDir(p.resultats + "/PETALE2").exists());
+}
+
+TEST(BatchRun, UnwritableResultsFileIsReportedWithItsName) {
+    QTemporaryDir tmp;
+    ecrireOctets(tmp.path() + "/blocker", "a file where the folder should go");
+    FakeMeasureRunner runner(tmp.path());
+    ResultsModel model;
+    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path(), tmp.path() + "/blocker/RESULTATS").run();
+    EXPECT_FALSE(bilan.ecrit);
+    const QString message = messageEcritureImpossible(bilan);
+    EXPECT_TRUE(message.contains(QStringLiteral("resultats_complets.csv"))) << message.toStdString();
+}

@@ -1,0 +1,179 @@
+#include "form2.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "batch_flow.h"
+#include "fake_runner.h"
+#include "summary.h"
+#include "test_support.h"
+#include "user_dialogs.h"
+
+namespace {
+class ScriptedDialogs : public UserDialogs {
+public:
+    QStringList messages;
+    QString saveAnswer;
+    int saves = 0;
+    FileDialogSpec lastSpec;
+    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    QString openFile(QWidget*, const FileDialogSpec&) override { return {}; }
+    QString saveFile(QWidget*, const FileDialogSpec& spec) override {
+        ++saves;
+        lastSpec = spec;
+        return saveAnswer;
+    }
+};
+
+ResultsModel modelWithEveryNumericSlot() {
+    ResultsModel m;
+    mesure r;
+    for (int k = 0; k < kNombreMesures; ++k) {
+        r.mesures[k].correct = true;
+        r.mesures[k].isstring = k >= 10;
+        r.mesures[k].nombre = k + 0.5;
+    }
+    m.petales_ << r;
+    return m;
+}
+}  // namespace
+
+TEST(Summary, WithoutPetals78LinesOfMessages) {
+    const QStringList lines = resumeStatistiques(ResultsModel());
+    ASSERT_EQ(lines.size(), 78);
+    EXPECT_EQ(lines.at(0), QString(40, '*'));
+    EXPECT_EQ(lines.at(1), "Largeur (mm)");
+    EXPECT_EQ(lines.at(2), QString(40, '*'));
+    EXPECT_EQ(lines.at(3), "");
+    EXPECT_EQ(lines.at(4), kPasAssezDeValeurs);
+    EXPECT_EQ(lines.at(5), "");
+    EXPECT_EQ(lines.at(77 - 1), kNonApplicable);
+}
+
+TEST(Summary, EveryNumericSlotValued118Lines) {
+    const QStringList lines = resumeStatistiques(modelWithEveryNumericSlot());
+    ASSERT_EQ(lines.size(), 118);
+    EXPECT_EQ(lines.mid(4, 6), (QStringList{"Maximum : 0,50", "Minimum : 0,50", "Moyenne : 0,50",
+                                            "Ecart max à la moyenne : 0,00", "Ecart-type : 0,00", ""}));
+    EXPECT_EQ(lines.at(101), "Forme ovale, obovale, elliptique");
+}
+
+TEST(Form2, WindowTextsAndGeometry) {
+    ScriptedDialogs d;
+    TForm2 f(d);
+    EXPECT_EQ(f.windowTitle(), "Résultats");
+    EXPECT_EQ(f.size(), QSize(874, 690));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_EQ(f.Label1->text(), "Terminé !");
+    EXPECT_EQ(f.Label2->text(), "Résultats : ");
+    EXPECT_EQ(f.Button1->text(), "Télécharger les résultats complets au format ZIP");
+    EXPECT_EQ(f.Button1->geometry(), QRect(272, 8, 313, 38));
+    EXPECT_EQ(f.Memo1->geometry(), QRect(24, 120, 801, 513));
+    EXPECT_TRUE(f.Memo1->isReadOnly());
+    EXPECT_EQ(f.Button2->text(), "Tout copier");
+    EXPECT_EQ(f.Button3->text(), "OK");
+    EXPECT_EQ(f.Button3->geometry(), QRect(744, 648, 75, 25));
+}
+
+TEST(Form2, ActivationRebuildsSummaryAndCopyTakesItExactly) {
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.model() = modelWithEveryNumericSlot();
+    f.FormActivate();
+    f.FormActivate();  // twice: still the same lines
+    const QStringList expected = resumeStatistiques(f.model());
+    EXPECT_EQ(f.Memo1->toPlainText(), expected.join('\n'));
+    QGuiApplication::clipboard()->setText("before");
+    f.Button2Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected.join("\r\n"));
+}
+
+TEST(Form2, ZipButtonBuildsArchiveThenCopiesToChosenPath) {
+    QTemporaryDir tmp;
+    ecrireOctets(tmp.path() + "/RESULTATS/resultats_complets.csv", "x");
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.setDossiers(tmp.path(), tmp.path());
+
+    f.Button1Click();  // cancelled: the archive stays in the working directory only
+    EXPECT_EQ(d.saves, 1);
+    EXPECT_EQ(d.lastSpec.filter, "Fichier ZIP (*.zip)");
+    EXPECT_EQ(d.lastSpec.defaultSuffix, "zip");
+    EXPECT_EQ(d.lastSpec.initialFile, "resultats.zip");
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/resultats.zip"));
+
+    d.saveAnswer = tmp.path() + "/chosen.zip";
+    f.Button1Click();
+    EXPECT_EQ(lireOctets(tmp.path() + "/chosen.zip"), lireOctets(tmp.path() + "/resultats.zip"));
+    EXPECT_TRUE(d.messages.isEmpty());
+}
+
+TEST(Form2, ZipThatCannotBeWrittenShowsMessageAndNoDialog) {
+    QTemporaryDir tmp;
+    ecrireOctets(tmp.path() + "/RESULTATS/a.txt", "x");
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.setDossiers(tmp.path(), tmp.path() + "/missing");
+    f.Button1Click();
+    EXPECT_EQ(d.saves, 0);
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_TRUE(d.messages.first().contains("resultats.zip"));
+}
+
+TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path();
+    ecrireOctets(direxe + "/PETALES/a.jpg", "jpeg");
+    ecrireOctets(direxe + "/PETALES/b.jpg", "jpeg");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(direxe);  // the program folder is the working directory
+    FakeMeasureRunner runner(direxe);
+    runner.resultsCsv["a.jpg"] = FakeMeasureRunner::csvWithWidth("10");
+    ScriptedDialogs d;
+    QWidget main;
+    main.resize(200, 100);
+    main.move(40, 300);
+    main.show();
+    TForm2* f = createResultsWindow(d, &main);
+    EXPECT_FALSE(f->isVisible());
+    BatchContext ctx{&main, &runner, &d, direxe};
+    bool wasShown = false;
+    QTimer closer;  // presses "OK" once the window is on screen
+    QObject::connect(&closer, &QTimer::timeout, f, [&] {
+        if (!f->isVisible()) return;
+        wasShown = true;
+        f->Button3Click();
+    });
+    closer.start(5);
+    EXPECT_TRUE(runBatchFromMainWindow(ctx, *f));
+    QDir::setCurrent(cwd);
+    EXPECT_TRUE(wasShown);
+    EXPECT_EQ(main.frameGeometry().top(), 0);
+    ASSERT_EQ(d.messages.size(), 2);
+    EXPECT_TRUE(d.messages.at(0).startsWith(QStringLiteral("Plusieurs fenêtres MS-DOS vont s'ouvrir")));
+    EXPECT_TRUE(d.messages.at(0).endsWith(QStringLiteral("boite de dialogue \" Terminé \" s'affiche !")));
+    EXPECT_TRUE(d.messages.at(1).contains(QStringLiteral("Pétale 2 : b.jpg")));
+    EXPECT_TRUE(f->Memo1->toPlainText().contains(QStringLiteral("Maximum : 10,00")));
+    EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/resultats_complets.csv"));
+}
+
+TEST(BatchFlow, UnwritableResultsStopBeforeTheWindow) {
+    QTemporaryDir tmp;
+    FakeMeasureRunner runner(tmp.path());
+    ScriptedDialogs d;
+    TForm2 f(d);
+    // A results folder under a plain file cannot be made.
+    ecrireOctets(tmp.path() + "/plain", "x");
+    BatchContext ctx{nullptr, &runner, &d, tmp.path() + "/plain"};
+    EXPECT_FALSE(runBatchFromMainWindow(ctx, f));
+    ASSERT_EQ(d.messages.size(), 2);
+    EXPECT_TRUE(d.messages.at(1).contains(QStringLiteral("resultats_complets.csv")));
+    EXPECT_FALSE(f.isVisible());
+}
