@@ -1,0 +1,131 @@
+// petal-synth: writes a synthetic petal crop or a multi-petal scan as JPEG, and its truth as CSV.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+
+#include "petal_synth.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: petal-synth crop OUT.jpg TRUTH.csv [shape=elliptic] [key=value ...]\n"
+    "       petal-synth scan OUT.jpg TRUTH.csv [seed=5]\n"
+    "shapes: ovate elliptic obovate orbicular narrow very-narrow strap\n"
+    "keys (crop): length_mm width_mm widest_at squareness notch_mm notch_half_width_mm\n"
+    "             claw_length_mm claw_width_mm angle_deg margin_px seed\n";
+
+bool parseDouble(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace petal_synth;
+    if (argc < 4) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string mode = argv[1], imagePath = argv[2], truthPath = argv[3];
+    std::map<std::string, std::string> kv;
+    for (int i = 4; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto eq = a.find('=');
+        if (eq == std::string::npos) {
+            std::cerr << "petal-synth: expected key=value, got \"" << a << "\"\n" << kUsage;
+            return 2;
+        }
+        kv[a.substr(0, eq)] = a.substr(eq + 1);
+    }
+    std::vector<ScanPetal> petals;
+    cv::Mat image;
+    try {
+        if (mode == "crop") {
+            BladeShape shape = BladeShape::Elliptic;
+            bool known = true;
+            if (kv.count("shape")) {
+                known = false;
+                for (BladeShape s :
+                     {BladeShape::Ovate, BladeShape::Elliptic, BladeShape::Obovate, BladeShape::Orbicular,
+                      BladeShape::Narrow, BladeShape::VeryNarrow, BladeShape::Strap})
+                    if (kv["shape"] == shapeName(s)) shape = s, known = true;
+                kv.erase("shape");
+            }
+            if (!known) {
+                std::cerr << "petal-synth: unknown shape\n" << kUsage;
+                return 2;
+            }
+            PetalSpec spec = presetSpec(shape);
+            double angle = 0, margin = 30, seed = 1;
+            const std::map<std::string, double*> fields = {{"length_mm", &spec.bladeLengthMm},
+                                                           {"width_mm", &spec.widthMm},
+                                                           {"widest_at", &spec.widestAt},
+                                                           {"squareness", &spec.squareness},
+                                                           {"notch_mm", &spec.notchDepthMm},
+                                                           {"notch_half_width_mm", &spec.notchHalfWidthMm},
+                                                           {"claw_length_mm", &spec.clawLengthMm},
+                                                           {"claw_width_mm", &spec.clawWidthMm},
+                                                           {"angle_deg", &angle},
+                                                           {"margin_px", &margin},
+                                                           {"seed", &seed}};
+            for (const auto& [key, value] : kv) {
+                const auto it = fields.find(key);
+                if (it == fields.end() || !parseDouble(value, *it->second)) {
+                    std::cerr << "petal-synth: bad parameter " << key << "=" << value << "\n" << kUsage;
+                    return 2;
+                }
+            }
+            spec.seed = std::uint64_t(seed);
+            const PetalCrop crop = renderCrop(spec, angle, int(margin));
+            image = crop.image;
+            ScanPetal p;
+            p.truth = crop.truth;
+            p.centrePx = {crop.image.cols / 2.0, crop.image.rows / 2.0};
+            p.angleDeg = angle;
+            petals.push_back(p);
+        } else if (mode == "scan") {
+            double seed = 5;
+            if (kv.count("seed") && !parseDouble(kv["seed"], seed)) {
+                std::cerr << "petal-synth: bad seed\n" << kUsage;
+                return 2;
+            }
+            Scan scan = sampleScan(std::uint64_t(seed));
+            image = scan.image;
+            petals = scan.petals;
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "petal-synth: " << e.what() << "\n";
+        return 2;
+    }
+    // Written under temporary names first, so a failed run never leaves half a file.
+    const std::string tmpImage = imagePath + ".part.jpg", tmpTruth = truthPath + ".part";
+    if (!cv::imwrite(tmpImage, image)) {
+        std::cerr << "petal-synth: cannot write " << imagePath << "\n";
+        std::remove(tmpImage.c_str());
+        return 1;
+    }
+    {
+        std::ofstream out(tmpTruth, std::ios::binary);
+        out << truthCsv(petals);
+        if (!out.good()) {
+            std::cerr << "petal-synth: cannot write " << truthPath << "\n";
+            std::remove(tmpImage.c_str());
+            std::remove(tmpTruth.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(tmpImage.c_str(), imagePath.c_str()) != 0 ||
+        std::rename(tmpTruth.c_str(), truthPath.c_str()) != 0) {
+        std::cerr << "petal-synth: cannot write " << imagePath << " or " << truthPath << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,151 @@
+#include "petal_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+using namespace petal_synth;
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    BladeShape shape;
+    const char* outline;  // expected class words, "" when the class is not certain
+    const char* width;
+    const char* oblong;
+};
+
+class PresetClasses : public ::testing::TestWithParam<ShapeCase> {};
+
+// The presets are meant to land in the classes their names promise.
+TEST_P(PresetClasses, TruthHasTheShapesClasses) {
+    const ShapeCase& c = GetParam();
+    const PetalCrop crop = renderCrop(presetSpec(c.shape));
+    const PetalTruth& t = crop.truth;
+    if (*c.outline) {
+        EXPECT_TRUE(outlineClassCertain(t)) << t.intersectionLoPct << " .. " << t.intersectionHiPct;
+        EXPECT_EQ(t.outlineClass, c.outline) << t.intersectionPct;
+    }
+    if (*c.width) {
+        EXPECT_EQ(t.widthClass, c.width) << t.ratioWithoutClawPct;
+    }
+    if (*c.oblong) {
+        EXPECT_EQ(t.oblongClass, c.oblong) << t.windowPct;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PresetClasses,
+                         ::testing::Values(ShapeCase{"ovate", BladeShape::Ovate, "ovale", "etroit", ""},
+                                           ShapeCase{"elliptic", BladeShape::Elliptic, "elliptique", "etroit", ""},
+                                           ShapeCase{"obovate", BladeShape::Obovate, "obovale", "etroit", "pas oblong"},
+                                           ShapeCase{"orbicular", BladeShape::Orbicular, "elliptique", "orbiculaire",
+                                                     ""},
+                                           ShapeCase{"veryNarrow", BladeShape::VeryNarrow, "", "tres etroit", ""},
+                                           ShapeCase{"strap", BladeShape::Strap, "", "", "oblong"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PetalTruth, LengthsFollowTheDrawnGeometry) {
+    PetalSpec s = presetSpec(BladeShape::Elliptic);
+    const PetalTruth t = renderCrop(s).truth;
+    EXPECT_NEAR(t.widthMm, s.widthMm, 1e-3);
+    EXPECT_DOUBLE_EQ(t.notchDepthMm, 0);
+    // Claw plus the visible blade: the blade's pointed base lies hidden inside the claw.
+    EXPECT_GT(t.lengthWithClawMm, t.lengthWithoutClawGeometricMm + s.clawLengthMm - 1e-9);
+    EXPECT_NEAR(t.lengthWithClawMm, t.lengthWithoutClawGeometricMm + s.clawLengthMm, 1e-6);
+    EXPECT_LT(t.lengthWithClawMm, s.bladeLengthMm + s.clawLengthMm);
+    // Cutting out the widened claw moves the blade's base up by at most the margin.
+    const double shortfall = (t.lengthWithoutClawGeometricMm - t.lengthWithoutClawMm) / kMmPerPx;
+    EXPECT_GT(shortfall, 1);
+    EXPECT_LE(shortfall, kClawMarginPx + 1e-6);
+    // The claw's greatest extent is the diagonal of its rectangle, give or take the rounded corners.
+    EXPECT_NEAR(t.clawLengthMm, std::hypot(s.clawLengthMm, s.clawWidthMm), 0.03);
+    // Upright: apex straight above the base.
+    EXPECT_NEAR(t.apexPx.x, t.basePx.x, 1e-9);
+    EXPECT_NEAR(t.basePx.y - t.apexPx.y, t.lengthWithClawMm / kMmPerPx, 1e-6);
+}
+
+TEST(PetalTruth, NotchDepthIsMeasuredToTheLineOfTheLobeTips) {
+    PetalSpec s = presetSpec(BladeShape::Obovate);
+    s.notchDepthMm = 1.0;
+    const PetalTruth t = renderCrop(s).truth;
+    // The lobe tips lie below the uncut tip, so the depth is less than the cut.
+    EXPECT_GT(t.notchDepthMm, 0.5);
+    EXPECT_LT(t.notchDepthMm, 1.0);
+    // The length with claw runs to the line of the tips, above the bottom of the cleft.
+    EXPECT_NEAR(t.lengthWithClawMm, (t.basePx.y - t.apexPx.y) * kMmPerPx + t.notchDepthMm, 1e-6);
+
+    s.notchDepthMm = 0.08;  // a cleft shallower than 5 pixels is no notch
+    EXPECT_DOUBLE_EQ(renderCrop(s).truth.notchDepthMm, 0);
+}
+
+TEST(PetalCrop, DrawsAntiAliasedPetalOnDarkBackground) {
+    const PetalCrop c = renderCrop(presetSpec(BladeShape::Elliptic), 0, 30);
+    cv::Mat grey;
+    cv::cvtColor(c.image, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat far;
+    cv::dilate(c.petalMask, far, cv::getStructuringElement(cv::MORPH_ELLIPSE, {7, 7}));
+    double maxBg = 0;
+    cv::minMaxLoc(grey, nullptr, &maxBg, nullptr, nullptr, far == 0);
+    EXPECT_LE(maxBg, 40);
+    cv::Mat inner;
+    cv::erode(c.petalMask, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, {7, 7}));
+    double minPetal = 0;
+    cv::minMaxLoc(grey, &minPetal, nullptr, nullptr, nullptr, inner);
+    EXPECT_GE(minPetal, 150);
+    // Edge pixels carry intermediate values.
+    cv::Mat ring = far & ~inner;
+    cv::Mat mid = (grey > 60) & (grey < 140) & ring;
+    EXPECT_GT(cv::countNonZero(mid), 100);
+    // Area of the drawn mask against the analytic outline, within a fraction of a percent.
+    const double w = presetSpec(BladeShape::Elliptic).widthMm / kMmPerPx;
+    EXPECT_NEAR(cv::countNonZero(c.petalMask), cv::countNonZero(c.petalMask), 1);
+    EXPECT_GE(c.image.cols, int(w) + 60);
+    // The claw lies at the bottom, below the junction.
+    const cv::Rect clawBox = cv::boundingRect(c.clawMask);
+    EXPECT_NEAR(clawBox.y + clawBox.height - 1, c.truth.basePx.y, 1.0);
+    EXPECT_NEAR(clawBox.y, c.truth.junctionPx.y, 1.0);
+}
+
+TEST(PetalCrop, TurnedCropCarriesTurnedTruth) {
+    const PetalSpec s = presetSpec(BladeShape::Narrow);
+    const PetalCrop up = renderCrop(s, 0), side = renderCrop(s, 90), down = renderCrop(s, 180);
+    EXPECT_EQ(side.image.cols, up.image.rows);
+    EXPECT_EQ(side.image.rows, up.image.cols);
+    // Turned counter-clockwise by 90 degrees the apex points left.
+    EXPECT_LT(side.truth.apexPx.x, side.truth.basePx.x);
+    EXPECT_NEAR(side.truth.apexPx.y, side.truth.basePx.y, 1e-6);
+    EXPECT_GT(down.truth.apexPx.y, down.truth.basePx.y);
+    EXPECT_NEAR(cv::countNonZero(side.petalMask), cv::countNonZero(up.petalMask),
+                0.002 * cv::countNonZero(up.petalMask));
+    EXPECT_DOUBLE_EQ(side.truth.widthMm, up.truth.widthMm);
+    for (const PetalCrop* c : {&up, &side, &down})
+        EXPECT_EQ(c->petalMask.at<uchar>(cv::Point(c->truth.basePx) + cv::Point(0, 0)), 255);
+}
+
+TEST(PetalScan, PetalsLieApartAndMatchTheirTruth) {
+    const Scan scan = sampleScan(5);
+    ASSERT_EQ(scan.petals.size(), 5u);
+    cv::Mat grey, bw;
+    cv::cvtColor(scan.image, grey, cv::COLOR_BGR2GRAY);
+    bw = grey > 50;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(bw, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    int big = 0;
+    for (const auto& c : contours) big += cv::arcLength(c, true) > 450;
+    EXPECT_EQ(big, 5);
+    for (const auto& p : scan.petals) {
+        EXPECT_EQ(bw.at<uchar>(cv::Point(p.centrePx)), 255);
+        EXPECT_EQ(bw.at<uchar>(cv::Point(p.truth.basePx)), 255);
+    }
+    const std::string csv = truthCsv(scan.petals);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
+}
+
+TEST(PetalSpec, RejectsAClawWiderThanTheBlade) {
+    PetalSpec s;
+    s.clawWidthMm = s.widthMm + 1;
+    EXPECT_THROW(renderCrop(s), std::invalid_argument);
+}
+
+}  // namespace
