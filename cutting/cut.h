@@ -1,0 +1,54 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+// The cut of one scan into upright petal crops, as functions on values. No file access here.
+
+namespace sectorin {
+
+using Outline = std::vector<cv::Point>;
+
+/// 255 where the grey value is above 50, 0 elsewhere.
+cv::Mat petalMask(const cv::Mat& grey);
+
+/// Outer outlines of the mask in the contour finder's order (never sorted), with its hierarchy.
+void findOutlines(const cv::Mat& mask, std::vector<Outline>& outlines, std::vector<cv::Vec4i>& hierarchy);
+
+/// Next outline colour from the generator: three draws d1, d2, d3 in 0..254, giving (blue, green, red) =
+/// (d3, d2, d1). Called once per outline, kept or not.
+cv::Scalar nextOutlineColour(cv::RNG& rng);
+
+/// What the outline stage yields: the canvas with the kept outlines and their rectangles drawn, and the
+/// widened rectangles in outline order.
+struct PetalPlan {
+    cv::Mat canvas;
+    std::vector<cv::RotatedRect> rects;
+};
+
+/// Keeps the outlines longer than 450 pixels, draws them and their rectangles (widened by 30 pixels) on a
+/// 3-channel copy of the mask.
+PetalPlan planPetals(const cv::Mat& mask);
+
+/// Crop size (sides rounded half to even) and turn angle in degrees of one widened rectangle. An angle below
+/// -45 degrees is brought up by 90 and the sides swap.
+struct CropTurn {
+    cv::Size size;
+    double angleDeg = 0.0;
+};
+CropTurn cropTurn(const cv::RotatedRect& rect);
+
+/// The upright crop of `rect`: the colour scan turned about the rectangle's centre (cubic, black outside the
+/// scan) and cut to the crop size. Only the part of the turned frame that the cut reads is computed; the
+/// pixels are the same as those of cropByWholeTurn.
+cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect);
+
+/// The same crop by turning the whole scan first. Slow on big scans; kept as the reference.
+cv::Mat cutCropByWholeTurn(const cv::Mat& scan, const cv::RotatedRect& rect);
+
+/// "PETALES/" + file-name part of the scan argument + "_" + n + ".jpg". A directory part of the argument
+/// never decides where the crop lands.
+std::string cropName(const std::string& scanArg, std::size_t n);
+
+}  // namespace sectorin

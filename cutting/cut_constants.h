@@ -1,0 +1,27 @@
+#pragma once
+
+// Fixed names, thresholds and texts of the cutting tool, shared with its tests.
+
+namespace sectorin {
+
+constexpr const char* kDefaultScan = "leaflet.jpg";
+constexpr const char* kUpdateScript = "update.bat";
+constexpr const char* kGreyFile = "gray.bmp";
+constexpr const char* kMaskFile = "bw.jpg";
+constexpr const char* kDrawingFile = "drawing.jpg";
+constexpr const char* kCropFolder = "PETALES";
+
+constexpr double kBackgroundGrey = 50.0;   // grey values up to this one are background
+constexpr double kMinPerimeterPx = 450.0;  // outlines of this perimeter or less are specks
+constexpr float kMarginPx = 30.0f;         // added to each side length: 15 pixels all round
+constexpr unsigned kColourSeed = 12345;
+
+constexpr const char* kVersionPrefix = "opencv version : ";
+constexpr const char* kCannotRead = "Cannot read the image: ";
+constexpr const char* kCannotWrite = "Cannot write the image: ";
+constexpr const char* kCannotMakeFolder = "Cannot create the folder: ";
+
+constexpr int kStatusUnreadableScan = -1;
+constexpr int kStatusFailed = 1;  // an image could not be written, or the library gave up
+
+}  // namespace sectorin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+// The tool's run and its file access: the only place that reads the scan, writes images or runs the script.
+
+namespace sectorin {
+
+/// Runs "update.bat" from the working directory ("./update.bat" when it is there, else the bare name through
+/// the search path) and waits for it. Its status and output are ignored; a missing script only makes the
+/// shell complain.
+void runUpdateScript();
+
+/// "opencv version : 4.6" and an end of line.
+void printVersion(std::ostream& out);
+
+/// Reads the scan and writes "gray.bmp", "bw.jpg", the crops in PETALES (created when missing) and
+/// "drawing.jpg", all under `workDir` (empty: the working directory); a relative scan path is taken from
+/// `workDir` too. Returns the exit status: -1 for an unreadable scan, 1 when an image could not be written
+/// (after trying every one), 0 otherwise.
+int cutScan(const std::string& scanArg, const std::filesystem::path& workDir, std::ostream& out, std::ostream& err);
+
+}  // namespace sectorin

@@ -1,0 +1,185 @@
+#include "cut_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "cut.h"
+#include "fixtures.h"
+
+namespace sectorin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::drawScan;
+using test::Petal;
+using test::ScratchDir;
+
+const std::vector<Petal> kThreePetals = {
+    {{160, 120}, {240, 90}, 10}, {{480, 200}, {260, 110}, 55}, {{270, 450}, {220, 130}, 80}};
+
+std::vector<uchar> fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uchar> jpegBytes(const cv::Mat& image) {
+    std::vector<uchar> bytes;
+    cv::imencode(".jpg", image, bytes);
+    return bytes;
+}
+
+struct CutResult {
+    int status;
+    std::string out, err;
+};
+CutResult cut(const std::string& arg, const fs::path& dir) {
+    std::ostringstream out, err;
+    const int status = cutScan(arg, dir, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CutScan, ThreePetalsGiveThreeUprightCropsAndTheWorkingImages) {
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(), drawScan({640, 600}, kThreePetals)));
+    const CutResult run = cut("leaflet.jpg", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    for (const char* f : {"gray.bmp", "bw.jpg", "drawing.jpg"}) EXPECT_TRUE(fs::is_regular_file(dir.path() / f)) << f;
+    EXPECT_FALSE(fs::exists(dir.path() / "PETALES/leaflet.jpg_3.jpg"));
+
+    // Each crop is the literal whole-scan turn and cut of its rectangle, byte for byte once encoded.
+    const cv::Mat scan = cv::imread((dir.path() / "leaflet.jpg").string(), cv::IMREAD_COLOR);
+    cv::Mat grey;
+    cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
+    const PetalPlan plan = planPetals(petalMask(grey));
+    ASSERT_EQ(plan.rects.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) {
+        const fs::path crop = dir.path() / ("PETALES/leaflet.jpg_" + std::to_string(n) + ".jpg");
+        ASSERT_TRUE(fs::is_regular_file(crop)) << crop;
+        EXPECT_EQ(fileBytes(crop), jpegBytes(cutCropByWholeTurn(scan, plan.rects[n]))) << crop;
+
+        // Upright: the petal's bright region in the crop is an axis-aligned ellipse with a 15 pixel margin.
+        const cv::Mat image = cv::imread(crop.string(), cv::IMREAD_GRAYSCALE);
+        std::vector<Outline> outlines;
+        std::vector<cv::Vec4i> hierarchy;
+        findOutlines(petalMask(image), outlines, hierarchy);
+        ASSERT_FALSE(outlines.empty());
+        const cv::Rect box = cv::boundingRect(outlines[0]);
+        const cv::Point2f centre = plan.rects[n].center;
+        const auto petal = std::min_element(kThreePetals.begin(), kThreePetals.end(), [&](auto& a, auto& b) {
+            return cv::norm(a.centre - centre) < cv::norm(b.centre - centre);
+        });
+        const int longSide = std::max(box.width, box.height), shortSide = std::min(box.width, box.height);
+        EXPECT_NEAR(longSide, petal->axes.width + 1, 3) << crop;
+        EXPECT_NEAR(shortSide, petal->axes.height + 1, 3) << crop;
+        EXPECT_NEAR(box.x, 15, 3) << crop;
+        EXPECT_NEAR(box.y, 15, 3) << crop;
+    }
+}
+
+TEST(CutScan, DirectoryPartOfTheArgumentNeverLeavesPetales) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "sub");
+    const cv::Mat scan = drawScan({320, 240}, {{{160, 120}, {230, 100}, 30}});
+    ASSERT_TRUE(cv::imwrite((dir.path() / "sub/a.png").string(), scan));
+
+    EXPECT_EQ(cut("sub/a.png", dir.path()).status, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/a.png_0.jpg"));
+    EXPECT_FALSE(fs::exists(dir.path() / "PETALES/sub"));
+
+    EXPECT_EQ(cut((dir.path() / "sub/a.png").string(), dir.path() / "sub").status, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "sub/PETALES/a.png_0.jpg"));
+}
+
+TEST(CutScan, DarkScanWritesNoCropAndABlackDrawing) {
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(), cv::Mat(90, 120, CV_8UC3, cv::Scalar(40, 50, 45))));
+    const CutResult run = cut("leaflet.jpg", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "PETALES"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "PETALES"));
+    const cv::Mat drawing = cv::imread((dir.path() / "drawing.jpg").string(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(drawing.type(), CV_8UC3);
+    EXPECT_EQ(cv::countNonZero(drawing.reshape(1)), 0);
+}
+
+TEST(CutScan, BrightScanIsOnePetal) {
+    ScratchDir dir;
+    ASSERT_TRUE(
+        cv::imwrite((dir.path() / "leaflet.jpg").string(), cv::Mat(150, 200, CV_8UC3, cv::Scalar(230, 230, 230))));
+    EXPECT_EQ(cut("leaflet.jpg", dir.path()).status, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/leaflet.jpg_0.jpg"));
+    EXPECT_FALSE(fs::exists(dir.path() / "PETALES/leaflet.jpg_1.jpg"));
+}
+
+TEST(CutScan, UnreadableScanSaysSoAndWritesNothing) {
+    ScratchDir dir;
+    std::ofstream(dir.path() / "notimage.jpg") << "plain text";
+    for (const char* arg : {"leaflet.jpg", "notimage.jpg", "nofolder/x.jpg"}) {
+        const CutResult run = cut(arg, dir.path());
+        EXPECT_EQ(run.status, -1) << arg;
+        EXPECT_EQ(run.out, std::string("Cannot read the image: ") + arg + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
+    EXPECT_FALSE(fs::exists(dir.path() / "PETALES"));
+}
+
+// A blocker of the right name stands where an image or folder should be written; this also holds when the
+// tests run as root, where permissions would not stop the write.
+struct BlockedCase {
+    const char* name;
+    const char* blocker;  // created as a folder, or as a file when it is PETALES
+    std::vector<const char*> reported;
+    std::vector<const char*> stillWritten;
+};
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
+class BlockedWrite : public ::testing::TestWithParam<BlockedCase> {};
+TEST_P(BlockedWrite, ReportsEveryLossAndEndsWithStatusOne) {
+    const BlockedCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(), drawScan({640, 600}, kThreePetals)));
+    if (std::string(c.blocker) == "PETALES")
+        std::ofstream(dir.path() / c.blocker) << "not a folder";
+    else
+        fs::create_directories(dir.path() / c.blocker);
+
+    const CutResult run = cut("leaflet.jpg", dir.path());
+    EXPECT_EQ(run.status, 1);
+    for (const char* r : c.reported) EXPECT_NE(run.err.find(r), std::string::npos) << r << "\n" << run.err;
+    for (const char* f : c.stillWritten) EXPECT_TRUE(fs::is_regular_file(dir.path() / f)) << f;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BlockedWrite,
+                         ::testing::Values(BlockedCase{"petalesIsAFile",
+                                                       "PETALES",
+                                                       {"Cannot create the folder: PETALES",
+                                                        "Cannot write the image: PETALES/leaflet.jpg_0.jpg",
+                                                        "Cannot write the image: PETALES/leaflet.jpg_2.jpg"},
+                                                       {"gray.bmp", "bw.jpg", "drawing.jpg"}},
+                                           BlockedCase{"greyImageBlocked",
+                                                       "gray.bmp",
+                                                       {"Cannot write the image: gray.bmp"},
+                                                       {"bw.jpg", "drawing.jpg", "PETALES/leaflet.jpg_2.jpg"}},
+                                           BlockedCase{"cropBlocked",
+                                                       "PETALES/leaflet.jpg_1.jpg",
+                                                       {"Cannot write the image: PETALES/leaflet.jpg_1.jpg"},
+                                                       {"PETALES/leaflet.jpg_0.jpg", "PETALES/leaflet.jpg_2.jpg",
+                                                        "drawing.jpg"}}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CutScan, RealSamplesGiveCropsWhenPresent) {
+    const fs::path samples = fs::path(SAMPLES_DIR) / "derived";
+    const fs::path sample = samples / "pliman_mult_leaves_inv.jpg";
+    if (!fs::exists(sample)) GTEST_SKIP() << "no sample scans on this machine";
+    ScratchDir dir;
+    const CutResult run = cut(sample.string(), dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::is_empty(dir.path() / "PETALES"));
+}
+
+}  // namespace
+}  // namespace sectorin

@@ -1,0 +1,238 @@
+#include "cut.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "fixtures.h"
+
+namespace sectorin {
+namespace {
+
+using test::drawScan;
+using test::maxDifference;
+using test::Petal;
+
+cv::Mat maskOf(const cv::Mat& scan) {
+    cv::Mat grey;
+    cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
+    return petalMask(grey);
+}
+
+TEST(PetalMask, GreyAboveFiftyIsPetal) {
+    const cv::Mat grey = (cv::Mat_<uchar>(1, 5) << 0, 50, 51, 200, 255);
+    const cv::Mat expected = (cv::Mat_<uchar>(1, 5) << 0, 0, 255, 255, 255);
+    EXPECT_EQ(cv::norm(petalMask(grey), expected, cv::NORM_INF), 0);
+}
+
+TEST(OutlineColour, FirstThreeFromTheSeededGenerator) {
+    cv::RNG rng(12345);
+    EXPECT_EQ(nextOutlineColour(rng), cv::Scalar(203, 143, 254));
+    EXPECT_EQ(nextOutlineColour(rng), cv::Scalar(229, 109, 176));
+    EXPECT_EQ(nextOutlineColour(rng), cv::Scalar(192, 220, 177));
+}
+
+// Colour that the outline with index i among all outlines gets.
+cv::Scalar colourOfIndex(std::size_t i) {
+    cv::RNG rng(12345);
+    cv::Scalar c;
+    for (std::size_t k = 0; k <= i; ++k) c = nextOutlineColour(rng);
+    return c;
+}
+
+bool canvasHasColour(const cv::Mat& canvas, const cv::Scalar& c) {
+    cv::Mat hit;
+    cv::inRange(canvas, c, c, hit);
+    return cv::countNonZero(hit) > 0;
+}
+
+TEST(PlanPetals, ThreePetalsInFinderOrderWithWidenedRectangles) {
+    const std::vector<Petal> petals = {
+        {{150, 110}, {240, 90}, 0}, {{470, 200}, {260, 110}, 30}, {{250, 430}, {220, 130}, 70}};
+    const cv::Mat mask = maskOf(drawScan({640, 600}, petals));
+    std::vector<Outline> outlines;
+    std::vector<cv::Vec4i> hierarchy;
+    findOutlines(mask, outlines, hierarchy);
+    ASSERT_EQ(outlines.size(), 3u);
+
+    const PetalPlan plan = planPetals(mask);
+    ASSERT_EQ(plan.rects.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Numbered as the finder returns them, never re-sorted.
+        const cv::Rect box = cv::boundingRect(outlines[i]);
+        EXPECT_TRUE(box.contains(cv::Point(plan.rects[i].center))) << i;
+        // The tight rectangle of a drawn ellipse is its axes (plus the pixel it covers), then 15 all round.
+        const auto it = std::find_if(petals.begin(), petals.end(),
+                                     [&](const Petal& p) { return box.contains(cv::Point(p.centre)); });
+        ASSERT_NE(it, petals.end());
+        float sides[2] = {plan.rects[i].size.width, plan.rects[i].size.height};
+        std::sort(sides, sides + 2);
+        EXPECT_NEAR(sides[0], it->axes.height + 1 + 30, 2.5) << i;
+        EXPECT_NEAR(sides[1], it->axes.width + 1 + 30, 2.5) << i;
+        EXPECT_TRUE(canvasHasColour(plan.canvas, colourOfIndex(i))) << i;
+    }
+    EXPECT_TRUE(canvasHasColour(plan.canvas, cv::Scalar(0, 0, 255)));
+}
+
+TEST(PlanPetals, SpeckIsDroppedButShiftsTheColours) {
+    const std::vector<Petal> petals = {{{160, 100}, {240, 100}, 20}};
+    cv::Mat scan = drawScan({360, 300}, petals);
+    const PetalPlan clean = planPetals(maskOf(scan));
+    cv::rectangle(scan, cv::Rect(300, 260, 6, 6), cv::Scalar(255, 255, 255), cv::FILLED);  // below the petal
+    const cv::Mat mask = maskOf(scan);
+    const PetalPlan specked = planPetals(mask);
+
+    ASSERT_EQ(clean.rects.size(), 1u);
+    ASSERT_EQ(specked.rects.size(), 1u);
+    EXPECT_EQ(specked.rects[0].center, clean.rects[0].center);
+    EXPECT_EQ(specked.rects[0].size, clean.rects[0].size);
+
+    std::vector<Outline> outlines;
+    std::vector<cv::Vec4i> hierarchy;
+    findOutlines(mask, outlines, hierarchy);
+    ASSERT_EQ(outlines.size(), 2u);
+    const std::size_t petalIndex = cv::arcLength(outlines[0], true) > 450 ? 0 : 1;
+    EXPECT_TRUE(canvasHasColour(specked.canvas, colourOfIndex(petalIndex)));
+    EXPECT_FALSE(canvasHasColour(specked.canvas, colourOfIndex(1 - petalIndex)));
+}
+
+// An axis-aligned block of w x h pixels has the outline perimeter 2 (w - 1) + 2 (h - 1).
+struct PerimeterCase {
+    const char* name;
+    int w, h;
+    std::size_t kept;
+};
+void PrintTo(const PerimeterCase& c, std::ostream* os) { *os << c.name; }
+class PerimeterLimit : public ::testing::TestWithParam<PerimeterCase> {};
+TEST_P(PerimeterLimit, KeepsOnlyLongerThan450) {
+    const PerimeterCase& c = GetParam();
+    cv::Mat mask = cv::Mat::zeros(200, 200, CV_8UC1);
+    cv::rectangle(mask, cv::Rect(20, 20, c.w, c.h), cv::Scalar(255), cv::FILLED);
+    EXPECT_EQ(planPetals(mask).rects.size(), c.kept);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PerimeterLimit,
+                         ::testing::Values(PerimeterCase{"exactly450", 101, 126, 0},
+                                           PerimeterCase{"just452", 102, 126, 1}, PerimeterCase{"speck", 10, 10, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PlanPetals, DarkScanGivesBlackCanvasAndBrightScanOneRectangle) {
+    const PetalPlan dark = planPetals(cv::Mat(120, 160, CV_8UC1, cv::Scalar(0)));
+    EXPECT_TRUE(dark.rects.empty());
+    EXPECT_EQ(dark.canvas.type(), CV_8UC3);
+    EXPECT_EQ(cv::countNonZero(dark.canvas.reshape(1)), 0);
+
+    const PetalPlan bright = planPetals(cv::Mat(120, 160, CV_8UC1, cv::Scalar(255)));
+    EXPECT_EQ(bright.rects.size(), 1u);
+}
+
+struct TurnCase {
+    const char* name;
+    cv::Size2f size;
+    float angle;
+    cv::Size expectedSize;
+    float expectedAngle;
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+class CropTurnRule : public ::testing::TestWithParam<TurnCase> {};
+TEST_P(CropTurnRule, RoundsSidesAndFoldsSteepAngles) {
+    const TurnCase& c = GetParam();
+    const CropTurn t = cropTurn(cv::RotatedRect({50, 50}, c.size, c.angle));
+    EXPECT_EQ(t.size, c.expectedSize);
+    EXPECT_FLOAT_EQ(t.angleDeg, c.expectedAngle);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CropTurnRule,
+                         ::testing::Values(TurnCase{"upright", {60, 40}, 0, {60, 40}, 0},
+                                           TurnCase{"shallow", {60, 40}, 30, {60, 40}, 30},
+                                           TurnCase{"minus45Stays", {60, 40}, -45, {60, 40}, -45},
+                                           TurnCase{"minus60Folds", {60, 40}, -60, {40, 60}, 30},
+                                           TurnCase{"halvesToEven", {40.5f, 41.5f}, 10, {40, 42}, 10},
+                                           TurnCase{"foldAfterRounding", {40.5f, 41.5f}, -80, {42, 40}, 10}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CutCrop, SteepAngleTurnsTheOtherWayWithSidesSwapped) {
+    const cv::Mat scan = drawScan({300, 260}, {{{150, 130}, {160, 60}, 30}}, true);
+    const cv::RotatedRect steep({150, 130}, {90, 190}, -60);
+    const cv::RotatedRect folded({150, 130}, {190, 90}, 30);
+    const cv::Mat crop = cutCrop(scan, steep);
+    EXPECT_EQ(crop.size(), cv::Size(190, 90));
+    EXPECT_EQ(maxDifference(crop, cutCrop(scan, folded)), 0);
+    EXPECT_EQ(maxDifference(crop, cutCropByWholeTurn(scan, steep)), 0);
+
+    // Upright after the turn: the petal's long axis runs along the crop's rows.
+    cv::Mat grey;
+    cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
+    std::vector<Outline> outlines;
+    std::vector<cv::Vec4i> hierarchy;
+    findOutlines(petalMask(grey), outlines, hierarchy);
+    ASSERT_EQ(outlines.size(), 1u);
+    const cv::Rect box = cv::boundingRect(outlines[0]);
+    EXPECT_NEAR(box.width, 161, 3);
+    EXPECT_NEAR(box.height, 61, 3);
+}
+
+// The region turn must give the very pixels of the whole-scan turn, inside, at the black fill and where the
+// cut repeats the frame's edge.
+struct RegionCase {
+    const char* name;
+    cv::Point2f centre;
+    cv::Size2f size;
+    float angle;
+};
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
+class RegionTurn : public ::testing::TestWithParam<RegionCase> {};
+TEST_P(RegionTurn, MatchesWholeScanTurnBitForBit) {
+    const RegionCase& c = GetParam();
+    const cv::Mat scan = drawScan({257, 193}, {{{120, 90}, {150, 70}, 25}}, true);
+    const cv::RotatedRect rect(c.centre, c.size, c.angle);
+    const cv::Mat expected = cutCropByWholeTurn(scan, rect);
+    const cv::Mat crop = cutCrop(scan, rect);
+    EXPECT_EQ(crop.size(), cropTurn(rect).size);
+    EXPECT_EQ(maxDifference(crop, expected), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, RegionTurn,
+                         ::testing::Values(RegionCase{"inside", {120.3f, 90.7f}, {90.4f, 60.2f}, 25.3f},
+                                           RegionCase{"upright", {100, 80}, {50, 40}, 0},
+                                           RegionCase{"quarterTurn", {100.5f, 80.5f}, {51, 40}, 90},
+                                           RegionCase{"nearlyQuarter", {130.25f, 70.75f}, {81.5f, 33.5f}, 89.7f},
+                                           RegionCase{"halfPixelCentre", {60.5f, 50.5f}, {41, 31}, 45},
+                                           RegionCase{"leftEdge", {10.6f, 96.2f}, {70.3f, 50.8f}, 33},
+                                           RegionCase{"topRightCorner", {250.1f, 3.9f}, {80, 60}, 61.2f},
+                                           RegionCase{"bottomLeftCorner", {2.2f, 190.4f}, {120, 44}, 12},
+                                           RegionCase{"largerThanScan", {128.4f, 96.6f}, {400.2f, 300.7f}, 17.5f},
+                                           RegionCase{"steepFolded", {140.2f, 100.1f}, {50.5f, 110.5f}, -72.4f}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CutCrop, NearTheEdgeShowsBlackFillAndRepeatedFrameEdge) {
+    const cv::Mat scan(120, 160, CV_8UC3, cv::Scalar(200, 200, 200));
+
+    // Turned: the corner of the scan turns away and leaves the black fill in the crop.
+    const cv::Mat turned = cutCrop(scan, cv::RotatedRect({20, 20}, {60, 60}, 30));
+    EXPECT_EQ(turned.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(turned.at<cv::Vec3b>(45, 45), cv::Vec3b(200, 200, 200));
+
+    // Not turned: beyond the frame the cut repeats the frame's edge, so no black at all.
+    const cv::Mat upright = cutCrop(scan, cv::RotatedRect({5, 5}, {40, 40}, 0));
+    EXPECT_EQ(cv::countNonZero(upright.reshape(1) != 200), 0);
+}
+
+struct NameCase {
+    const char* name;
+    const char* arg;
+    std::size_t n;
+    const char* expected;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+class CropName : public ::testing::TestWithParam<NameCase> {};
+TEST_P(CropName, UsesTheFileNamePartOnly) { EXPECT_EQ(cropName(GetParam().arg, GetParam().n), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Cases, CropName,
+                         ::testing::Values(NameCase{"defaultScan", "leaflet.jpg", 0, "PETALES/leaflet.jpg_0.jpg"},
+                                           NameCase{"noPadding", "leaflet.jpg", 10, "PETALES/leaflet.jpg_10.jpg"},
+                                           NameCase{"subFolder", "sub/a.jpg", 2, "PETALES/a.jpg_2.jpg"},
+                                           NameCase{"absolute", "/tmp/scans/b.png", 1, "PETALES/b.png_1.jpg"},
+                                           NameCase{"parent", "../x.jpg", 0, "PETALES/x.jpg_0.jpg"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace sectorin

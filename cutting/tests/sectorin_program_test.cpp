@@ -1,0 +1,82 @@
+// The built program, run in a scratch folder of its own as the GUI runs it: no argument, leaflet.jpg there.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+
+#include "fixtures.h"
+
+namespace sectorin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program from `dir` with the given argument text; returns its exit status.
+int runProgram(const fs::path& dir, const std::string& args = "") {
+    const std::string command = "cd '" + dir.string() + "' && '" SECTORIN_EXE "' " + args + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
+}
+
+const std::string kVersionLine =
+    "opencv version : " + std::to_string(CV_VERSION_MAJOR) + "." + std::to_string(CV_VERSION_MINOR) + "\n";
+
+TEST(SectorinProgram, CutsLeafletAndRunsTheScriptFirst) {
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(),
+                            test::drawScan({560, 300}, {{{140, 150}, {230, 90}, 20}, {{410, 150}, {230, 100}, 70}})));
+    // The script notes whether the scan had been cut yet when it ran.
+    std::ofstream(dir.path() / "update.bat") << "#!/bin/sh\nif [ -e gray.bmp ]; then echo late; else echo first; fi"
+                                                " > ran.txt\necho chatter\n";
+    fs::permissions(dir.path() / "update.bat", fs::perms::owner_all);
+
+    EXPECT_EQ(runProgram(dir.path()), 0);
+    EXPECT_EQ(readText(dir.path() / "ran.txt"), "first\n");
+    // The script's output goes wherever it likes; the program's own line comes after it.
+    EXPECT_EQ(readText(dir.path() / "out.txt"), "chatter\n" + kVersionLine);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/leaflet.jpg_0.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/leaflet.jpg_1.jpg"));
+    EXPECT_FALSE(fs::exists(dir.path() / "PETALES/leaflet.jpg_2.jpg"));
+}
+
+TEST(SectorinProgram, MissingScriptDoesNotStopTheRun) {
+    ScratchDir dir;
+    ASSERT_TRUE(
+        cv::imwrite((dir.path() / "scan.png").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
+    EXPECT_EQ(runProgram(dir.path(), "scan.png ignored-extra"), 0);
+    EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine);
+    EXPECT_NE(readText(dir.path() / "err.txt").find("update.bat"), std::string::npos);  // the shell's complaint
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/scan.png_0.jpg"));
+}
+
+TEST(SectorinProgram, UnreadableScanEndsWithMinusOne) {
+    ScratchDir dir;
+    EXPECT_EQ(runProgram(dir.path(), "'no such.jpg'"), 255);
+    EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine + "Cannot read the image: no such.jpg\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
+}
+
+TEST(SectorinProgram, UnwritablePetalesEndsWithOne) {
+    ScratchDir dir;
+    ASSERT_TRUE(
+        cv::imwrite((dir.path() / "leaflet.jpg").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
+    std::ofstream(dir.path() / "PETALES") << "a file, not a folder";
+    EXPECT_EQ(runProgram(dir.path()), 1);
+    EXPECT_NE(readText(dir.path() / "err.txt").find("Cannot write the image: PETALES/leaflet.jpg_0.jpg"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "drawing.jpg"));
+}
+
+}  // namespace
+}  // namespace sectorin
