@@ -6,9 +6,9 @@
 #include <QStringList>
 
 struct RunRequest {
-    QString program;         // a path, or a bare name looked for in direxe, the current directory, PATH
-    QStringList arguments;   // each one argument as it stands: never split, never through a shell
-    QString title;           // what the console dialog says it is running, e.g. "Pétale 3 / 12"
+    QString program;                // a path, or a bare name looked for in direxe, the current directory, PATH
+    QStringList arguments;          // each one argument as it stands: never split, never through a shell
+    QString title;                  // what the console dialog says it is running, e.g. "Pétale 3 / 12"
     bool keepOpenOnFailure = true;  // false in a batch: a failing petal must not wait for the user
     bool hideWindow = false;        // cacherFenetre: no console dialog at all
 };

@@ -6,10 +6,10 @@
 class QWidget;
 
 struct FileDialogSpec {
-    QString filter;          // e.g. "Image JPEG (*.jpg *.jpeg)"
-    QString defaultSuffix;   // e.g. "jpg": added to a name typed without an extension
-    QString initialDir;      // empty: the dialog's own choice
-    QString initialFile;     // e.g. "resultats.zip"
+    QString filter;         // e.g. "Image JPEG (*.jpg *.jpeg)"
+    QString defaultSuffix;  // e.g. "jpg": added to a name typed without an extension
+    QString initialDir;     // empty: the dialog's own choice
+    QString initialFile;    // e.g. "resultats.zip"
 };
 
 class UserDialogs {

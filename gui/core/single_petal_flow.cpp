@@ -1,0 +1,102 @@
+#include "single_petal_flow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstdint>
+
+#include "child_process.h"
+#include "file_ops.h"
+
+QString messageImageIllisible(const QString& path) {
+    return QStringLiteral(
+               "Impossible d'afficher l'image « %1 » : le fichier est absent ou n'est pas une image "
+               "JPEG lisible.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+int tailleZoom(int position, int naturel) {
+    const std::int32_t produit = position * naturel;
+    const double q = static_cast<double>(produit) / 100.0;
+    const double bas = std::floor(q);
+    const double reste = q - bas;
+    if (reste > 0.5) return static_cast<int>(bas) + 1;
+    if (reste < 0.5) return static_cast<int>(bas);
+    return static_cast<int>(std::fmod(bas, 2.0) == 0.0 ? bas : bas + 1.0);
+}
+
+QString SinglePetalFlow::chemin(const char* name) const {
+    return m_direxe + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+void SinglePetalFlow::supprimer(const char* name, const QString& garde) const {
+    const QString p = chemin(name);
+    if (!garde.isEmpty() && memeFichier(p, garde)) return;
+    (void)supprimerFichier(p);  // failure ignored on purpose: the tools' outputs are judged later
+}
+
+void SinglePetalFlow::activer(const QString& exeDir) {
+    m_direxe = exeDir;
+    supprimer(form1::kLongueurLargeur);
+    supprimer(form1::kResultsCsv);
+    supprimer(form1::kPetale);
+}
+
+QString SinglePetalFlow::ouvrirScan() {
+    const QString choisi =
+        m_dialogs.openFile(m_parent, {QString::fromUtf8(form1::kFiltreJpeg), QString(), m_dossierOuverture, QString()});
+    if (choisi.isEmpty()) return {};
+    supprimer(form1::kLongueurLargeur, choisi);
+    supprimer(form1::kResultsCsv, choisi);
+    supprimer(form1::kPetale, choisi);
+    supprimer(form1::kLeaflet, choisi);
+    (void)copierFichier(choisi, chemin(form1::kLeaflet));  // failure ignored on purpose
+    return choisi;
+}
+
+void SinglePetalFlow::decouper() {
+    supprimer(form1::kPetale);
+    RunRequest r;
+    r.program = QString::fromUtf8(kCommandeSectorin);
+    (void)m_runner.runAndWait(r);  // a failed cut simply leaves nothing new in PETALES
+}
+
+QString SinglePetalFlow::choisirPetale() {
+    m_dossierOuverture = chemin(form1::kDossierPetales);
+    const QString choisi =
+        m_dialogs.openFile(m_parent, {QString::fromUtf8(form1::kFiltreJpeg), QString(), m_dossierOuverture, QString()});
+    if (choisi.isEmpty()) return {};
+    supprimer(form1::kLongueurLargeur, choisi);
+    supprimer(form1::kResultsCsv, choisi);
+    (void)copierFichier(choisi, chemin(form1::kPetale));  // failure ignored on purpose
+    return choisi;
+}
+
+bool SinglePetalFlow::verifierPetale() {
+    if (QFileInfo::exists(chemin(form1::kPetale))) return true;
+    m_dialogs.showMessage(m_parent, QString::fromUtf8(form1::kErreurPasDePetale));
+    return false;
+}
+
+QString SinglePetalFlow::mesurer() {
+    RunRequest r;
+    r.program = chemin(kCommandePetales);
+    (void)m_runner.runAndWait(r);  // a failed measurement shows as a missing picture
+    // By bare name, from the working directory the tool wrote into.
+    return QString::fromUtf8(form1::kLongueurLargeur);
+}
+
+void SinglePetalFlow::telecharger(const char* name, const char* filtre, const char* suffixe) {
+    const QString cible =
+        m_dialogs.saveFile(m_parent, {QString::fromUtf8(filtre), QString::fromUtf8(suffixe), QString(), QString()});
+    if (cible.isEmpty()) return;
+    (void)copierFichier(chemin(name), cible);  // a missing source writes nothing, says nothing
+}
+
+void SinglePetalFlow::telechargerImageMesures() {
+    telecharger(form1::kLongueurLargeur, form1::kFiltreJpeg, form1::kSuffixeJpeg);
+}
+void SinglePetalFlow::telechargerCsv() { telecharger(form1::kResultsCsv, form1::kFiltreCsv, form1::kSuffixeCsv); }
+void SinglePetalFlow::telechargerImageOnglet() {
+    telecharger(form1::kImageOnglet, form1::kFiltreJpeg, form1::kSuffixeJpeg);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The main window's single-petal workflow without the window: which working files are deleted
+// and copied, which tool runs, which picture is shown next. The window only shows the result.
+
+#include <QString>
+
+#include "process_runner.h"
+#include "user_dialogs.h"
+
+class QWidget;
+
+/// Texts and file names of the main window.
+namespace form1 {
+inline constexpr char kCaption[] = "Lumorel";
+inline constexpr char kErreurPasDePetale[] = "Erreur ! Veuillez choisir un pétale !";
+inline constexpr char kFiltreJpeg[] = "Image JPEG (*.jpg *.jpeg)";
+inline constexpr char kFiltreCsv[] = "Fichier CSV (*.csv)";
+inline constexpr char kSuffixeJpeg[] = "jpg";
+inline constexpr char kSuffixeCsv[] = "csv";
+inline constexpr char kLeaflet[] = "leaflet.jpg";
+inline constexpr char kPetale[] = "petale.jpg";
+inline constexpr char kLongueurLargeur[] = "longueur_largeur.jpg";
+inline constexpr char kResultsCsv[] = "results.csv";
+inline constexpr char kImageOnglet[] = "IMAGE_overlapped_onglet.jpg";
+inline constexpr char kDossierPetales[] = "PETALES";
+}  // namespace form1
+
+/// The message shown when a picture cannot be loaded; it names the file.
+QString messageImageIllisible(const QString& path);
+
+/// The zoomed size: position x natural / 100, the product in 32 bits, the quotient rounded to
+/// the nearest integer with halves to the even neighbour (101 at 50 gives 50, 103 gives 52).
+int tailleZoom(int position, int naturel);
+
+class SinglePetalFlow {
+public:
+    SinglePetalFlow(ProcessRunner& runner, UserDialogs& dialogs) : m_runner(runner), m_dialogs(dialogs) {}
+
+    /// Parent of the file dialogs and message boxes.
+    void setParent(QWidget* parent) { m_parent = parent; }
+    const QString& direxe() const { return m_direxe; }
+    /// The folder the open dialog starts in; empty until a petal was chosen once.
+    const QString& dossierOuverture() const { return m_dossierOuverture; }
+
+    /// On activation of the window: takes `exeDir` as direxe and removes the previous
+    /// measurement's files and the chosen petal.
+    void activer(const QString& exeDir);
+    /// Asks for a scan and puts its copy in place as leaflet.jpg. The chosen file, to be
+    /// shown; empty when the user cancelled (nothing changed then).
+    QString ouvrirScan();
+    /// Removes the chosen petal, then runs the cutting tool by its bare name.
+    void decouper();
+    /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place
+    /// as petale.jpg. The chosen file, to be shown; empty when cancelled.
+    QString choisirPetale();
+    /// True when a petal is in place; otherwise shows the error message and gives false.
+    bool verifierPetale();
+    /// Runs the measurement tool on the petal in place. The picture to show afterwards.
+    QString mesurer();
+    /// The three downloads: each asks for a target and copies the working file there.
+    void telechargerImageMesures();
+    void telechargerCsv();
+    void telechargerImageOnglet();
+
+    /// direxe + "/" + name.
+    QString chemin(const char* name) const;
+
+private:
+    // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
+    void supprimer(const char* name, const QString& garde = QString()) const;
+    void telecharger(const char* name, const char* filtre, const char* suffixe);
+
+    ProcessRunner& m_runner;
+    UserDialogs& m_dialogs;
+    QWidget* m_parent = nullptr;
+    QString m_direxe;
+    QString m_dossierOuverture;
+};

@@ -1,0 +1,24 @@
+// Corolane: the main window over the program folder, which is also the working directory of
+// the tools it starts.
+#include <QApplication>
+#include <QDir>
+
+#include "console_runner.h"
+#include "main_window.h"
+#include "qt_user_dialogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corolane"));
+    // The tools read and write by bare names: the working directory must be the program folder,
+    // however the program was launched.
+    const QString direxe = QCoreApplication::applicationDirPath();
+    QDir::setCurrent(direxe);
+
+    QtUserDialogs dialogs;
+    ConsoleRunner runner(direxe);
+    TForm1 Form1(direxe, runner, dialogs);
+    runner.setParentWindow(&Form1);
+    Form1.show();
+    return app.exec();
+}

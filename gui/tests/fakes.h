@@ -1,0 +1,40 @@
+#pragma once
+// Stand-ins for the dialogs and the runner: answers given in advance, calls recorded.
+
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "process_runner.h"
+#include "user_dialogs.h"
+
+class ScriptedDialogs : public UserDialogs {
+public:
+    QStringList openAnswers;  // taken in order; an empty text (or none left) is a cancel
+    QStringList saveAnswers;
+    QStringList messages;
+    QVector<FileDialogSpec> openSpecs;
+    QVector<FileDialogSpec> saveSpecs;
+
+    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    QString openFile(QWidget*, const FileDialogSpec& spec) override {
+        openSpecs << spec;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString saveFile(QWidget*, const FileDialogSpec& spec) override {
+        saveSpecs << spec;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+};
+
+class RecordingRunner : public ProcessRunner {
+public:
+    QVector<RunRequest> requests;
+    std::function<void(const RunRequest&)> effect;  // what the "tool" leaves behind
+
+    bool runAndWait(const RunRequest& request) override {
+        requests << request;
+        if (effect) effect(request);
+        return true;
+    }
+};

@@ -1,0 +1,181 @@
+#include "main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+
+#include "console_runner.h"
+#include "fakes.h"
+#include "form2.h"
+#include "scratch.h"
+
+namespace {
+
+bool writeJpeg(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image.save(path, "JPEG");
+}
+
+// A program folder with stub tools: the cutter makes one petal of the scan, the measurement
+// tool leaves its three outputs made from the petal.
+struct ProgramFolder : Scratch {
+    ProgramFolder() {
+        QDir(dir()).mkdir("PETALES");
+        script("Sectorin",
+               "[ -f leaflet.jpg ] || { echo \"Cannot read the image: leaflet.jpg\"; exit 255; }\n"
+               "cp leaflet.jpg PETALES/leaflet_0.jpg\n");
+        script("petales",
+               "[ -f petale.jpg ] || exit 1\ncp petale.jpg longueur_largeur.jpg\n"
+               "printf 'valeurs\\r\\n' > results.csv\ncp petale.jpg IMAGE_overlapped_onglet.jpg\n");
+        enter();
+    }
+};
+
+struct Window {
+    explicit Window(const ProgramFolder& folder) : runner(folder.dir()), form(folder.dir(), runner, dialogs) {
+        runner.setParentWindow(&form);
+        form.show();
+    }
+    QSize picture() const { return form.Image1->size(); }
+
+    ScriptedDialogs dialogs;
+    ConsoleRunner runner;
+    TForm1 form;
+};
+
+}  // namespace
+
+TEST(MainWindow, StartsWithAnEmptyPictureHalfZoomAndNoDownloads) {
+    ProgramFolder folder;
+    folder.write("petale.jpg", "left over");
+    folder.write("results.csv", "left over");
+    folder.write("leaflet.jpg", "kept");
+    Window w(folder);
+    EXPECT_EQ(w.form.windowTitle(), "Lumorel");
+    EXPECT_EQ(w.form.size(), QSize(1091, 920));
+    EXPECT_EQ(w.form.font().family(), "Tahoma");
+    EXPECT_EQ(w.form.font().pixelSize(), 11);
+    EXPECT_TRUE(w.form.Image1->pixmap().isNull());
+    EXPECT_EQ(w.form.TrackBar1->value(), 50);
+    EXPECT_EQ(w.form.TrackBar1->minimum(), 0);
+    EXPECT_EQ(w.form.TrackBar1->maximum(), 100);
+    EXPECT_FALSE(w.form.Panel2->isVisible());
+    EXPECT_EQ(w.form.direxe(), folder.dir());
+    EXPECT_FALSE(folder.exists("petale.jpg"));
+    EXPECT_FALSE(folder.exists("results.csv"));
+    EXPECT_TRUE(folder.exists("leaflet.jpg"));
+    ASSERT_NE(w.form.Form2, nullptr);
+    EXPECT_FALSE(w.form.Form2->isVisible());
+    EXPECT_EQ(w.form.Panel1->geometry(), QRect(0, 0, 1091, 345));
+    EXPECT_EQ(w.form.ScrollBox1->geometry(), QRect(0, 345, 1091, 575));
+    EXPECT_EQ(w.form.Button6->geometry(), QRect(303, 137, 337, 49));
+    EXPECT_EQ(w.form.Panel2->geometry(), QRect(568, 12, 489, 82));
+
+    // Tab order through the panel, then the picture area.
+    QWidget* expected[] = {w.form.Button1, w.form.TrackBar1, w.form.Button2, w.form.Button3, w.form.Button4,
+                           w.form.Button5, w.form.Button7,   w.form.Button8, w.form.Button6, w.form.ScrollBox1};
+    for (size_t i = 0; i + 1 < std::size(expected); ++i) {
+        QWidget* next = expected[i]->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+        EXPECT_EQ(next, expected[i + 1]) << "after " << expected[i]->objectName().toStdString();
+    }
+}
+
+TEST(MainWindow, TrackBarBeforeAnyPictureGivesAnEmptyArea) {
+    ProgramFolder folder;
+    Window w(folder);
+    w.form.TrackBar1->setValue(80);
+    EXPECT_EQ(w.picture(), QSize(0, 0));
+    EXPECT_TRUE(w.form.Image1->isVisible());
+}
+
+TEST(MainWindow, SinglePetalWorkflowFromScanToDownload) {
+    ProgramFolder folder;
+    Scratch mine;
+    ASSERT_TRUE(writeJpeg(mine.path("scan du jour.jpg"), 101, 103));
+    Window w(folder);
+
+    w.dialogs.openAnswers << mine.path("scan du jour.jpg");
+    w.form.Button1->click();
+    EXPECT_EQ(folder.read("leaflet.jpg"), mine.read("scan du jour.jpg"));
+    EXPECT_EQ(w.form.height_(), 103);
+    EXPECT_EQ(w.form.width_(), 101);
+    EXPECT_EQ(w.picture(), QSize(50, 52));
+    EXPECT_TRUE(w.form.Image1->isVisible());
+
+    w.form.Button7->click();
+    ASSERT_TRUE(folder.exists("PETALES/leaflet_0.jpg"));
+    w.form.Button2->click();  // the cut removed any chosen petal
+    EXPECT_EQ(w.dialogs.messages, QStringList{"Erreur ! Veuillez choisir un pétale !"});
+    EXPECT_FALSE(w.form.Panel2->isVisible());
+
+    w.dialogs.openAnswers << folder.path("PETALES/leaflet_0.jpg");
+    w.form.Button8->click();
+    EXPECT_EQ(w.dialogs.openSpecs.last().initialDir, folder.path("PETALES"));
+    EXPECT_TRUE(folder.exists("petale.jpg"));
+
+    w.form.Button2->click();
+    EXPECT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.form.Panel2->isVisible());
+    EXPECT_TRUE(folder.exists("longueur_largeur.jpg"));
+    w.form.TrackBar1->setValue(100);
+    EXPECT_EQ(w.picture(), QSize(101, 103));
+    w.form.TrackBar1->setValue(0);
+    EXPECT_EQ(w.picture(), QSize(0, 0));
+
+    w.dialogs.saveAnswers << mine.path("mesures.csv");
+    w.form.Button4->click();
+    EXPECT_EQ(mine.read("mesures.csv"), "valeurs\r\n");
+}
+
+TEST(MainWindow, FailedMeasurementNamesTheMissingPictureAndHidesDownloads) {
+    ProgramFolder folder;
+    folder.script("petales", "echo nothing measured\n");
+    Window w(folder);
+    ASSERT_TRUE(writeJpeg(folder.path("PETALES/scan_0.jpg"), 40, 60));
+    w.dialogs.openAnswers << folder.path("PETALES/scan_0.jpg");
+    w.form.Button8->click();
+    ASSERT_TRUE(w.form.Image1->isVisible());
+    w.form.Button2->click();
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.dialogs.messages[0].contains("longueur_largeur.jpg")) << w.dialogs.messages[0].toStdString();
+    EXPECT_FALSE(w.form.Image1->isVisible());
+    EXPECT_FALSE(w.form.Panel2->isVisible());
+}
+
+TEST(MainWindow, UnreadableScanIsNamedAndLeavesThePictureHidden) {
+    ProgramFolder folder;
+    Scratch mine;
+    ASSERT_TRUE(mine.write("pas une image.jpg", "not a jpeg"));
+    Window w(folder);
+    w.dialogs.openAnswers << mine.path("pas une image.jpg");
+    w.form.Button1->click();
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.dialogs.messages[0].contains("pas une image.jpg"));
+    EXPECT_FALSE(w.form.Image1->isVisible());
+    EXPECT_EQ(folder.read("leaflet.jpg"), "not a jpeg");  // the tools still get the copy
+}
+
+TEST(MainWindow, CancellingThePetalDialogHidesTheDownloads) {
+    ProgramFolder folder;
+    Window w(folder);
+    ASSERT_TRUE(writeJpeg(folder.path("PETALES/scan_0.jpg"), 30, 30));
+    w.dialogs.openAnswers << folder.path("PETALES/scan_0.jpg");
+    w.form.Button8->click();
+    w.form.Button2->click();
+    ASSERT_TRUE(w.form.Panel2->isVisible());
+    w.form.Button8->click();  // cancelled
+    EXPECT_FALSE(w.form.Panel2->isVisible());
+    EXPECT_TRUE(folder.exists("longueur_largeur.jpg"));
+
+    w.form.Button2->click();
+    ASSERT_TRUE(w.form.Panel2->isVisible());
+    w.form.Button1->click();  // cancelled scan dialog: nothing changes
+    EXPECT_TRUE(w.form.Panel2->isVisible());
+    EXPECT_TRUE(folder.exists("petale.jpg"));
+}

@@ -1,0 +1,217 @@
+#include "single_petal_flow.h"
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "fakes.h"
+#include "scratch.h"
+
+struct ZoomCase {
+    const char* name;
+    int position, naturel, attendu;
+};
+class Zoom : public ::testing::TestWithParam<ZoomCase> {};
+TEST_P(Zoom, RoundsHalvesToEven) {
+    const ZoomCase& c = GetParam();
+    EXPECT_EQ(tailleZoom(c.position, c.naturel), c.attendu);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Zoom,
+                         ::testing::Values(ZoomCase{"h101at50", 50, 101, 50}, ZoomCase{"h103at50", 50, 103, 52},
+                                           ZoomCase{"h105at50", 50, 105, 52}, ZoomCase{"h107at50", 50, 107, 54},
+                                           ZoomCase{"roundsDown", 33, 100, 33}, ZoomCase{"h3at50", 50, 3, 2},
+                                           ZoomCase{"natural", 100, 1234, 1234}, ZoomCase{"vanishes", 0, 1234, 0},
+                                           ZoomCase{"noPicture", 73, 0, 0}, ZoomCase{"large", 99, 20001, 19801}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+namespace {
+
+// A program folder with the working files of a finished measurement and a few petals.
+struct Folder : Scratch {
+    Folder() {
+        for (const char* f : {"leaflet.jpg", "petale.jpg", "longueur_largeur.jpg", "results.csv",
+                              "IMAGE_overlapped_onglet.jpg", "PETALES/scan_0.jpg", "PETALES/scan_1.jpg"})
+            write(f, QByteArray("old ") + f);
+    }
+};
+
+}  // namespace
+
+TEST(SinglePetalFlow, ActivationRemovesTheMeasurementAndThePetalOnly) {
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    EXPECT_EQ(flow.direxe(), s.dir());
+    EXPECT_FALSE(s.exists("petale.jpg"));
+    EXPECT_FALSE(s.exists("longueur_largeur.jpg"));
+    EXPECT_FALSE(s.exists("results.csv"));
+    EXPECT_TRUE(s.exists("leaflet.jpg"));
+    EXPECT_TRUE(s.exists("IMAGE_overlapped_onglet.jpg"));
+    flow.activer(s.dir());  // missing files are no error
+    EXPECT_TRUE(runner.requests.isEmpty());
+}
+
+TEST(SinglePetalFlow, OpeningAScanReplacesLeafletAndClearsTheWorkingFiles) {
+    Folder s;
+    Scratch elsewhere;
+    ASSERT_TRUE(elsewhere.write("mon scan.jpg", "new scan"));
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    dialogs.openAnswers << elsewhere.path("mon scan.jpg");
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("petale.jpg", "chosen again"));
+    EXPECT_EQ(flow.ouvrirScan(), elsewhere.path("mon scan.jpg"));
+    EXPECT_EQ(s.read("leaflet.jpg"), "new scan");
+    EXPECT_FALSE(s.exists("petale.jpg"));
+    EXPECT_EQ(elsewhere.read("mon scan.jpg"), "new scan");
+    ASSERT_EQ(dialogs.openSpecs.size(), 1);
+    EXPECT_EQ(dialogs.openSpecs[0].filter, "Image JPEG (*.jpg *.jpeg)");
+    EXPECT_TRUE(dialogs.openSpecs[0].initialDir.isEmpty());
+}
+
+TEST(SinglePetalFlow, CancellingTheScanDialogChangesNothing) {
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("petale.jpg", "p"));
+    EXPECT_TRUE(flow.ouvrirScan().isEmpty());
+    EXPECT_EQ(s.read("leaflet.jpg"), "old leaflet.jpg");
+    EXPECT_EQ(s.read("petale.jpg"), "p");
+}
+
+// Choosing one of the program folder's own working files must not destroy it.
+struct OwnFileCase {
+    const char* name;
+    bool scan;  // the scan dialog, else the petal dialog
+    const char* chosen;
+    const char* target;
+};
+class OwnWorkingFile : public ::testing::TestWithParam<OwnFileCase> {};
+TEST_P(OwnWorkingFile, SurvivesAndIsCopied) {
+    const OwnFileCase& c = GetParam();
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write(c.chosen, "precious"));
+    dialogs.openAnswers << s.path(c.chosen);
+    const QString shown = c.scan ? flow.ouvrirScan() : flow.choisirPetale();
+    EXPECT_EQ(shown, s.path(c.chosen));
+    EXPECT_EQ(s.read(c.chosen), "precious");
+    EXPECT_EQ(s.read(c.target), "precious");
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OwnWorkingFile,
+                         ::testing::Values(OwnFileCase{"scanLeaflet", true, "leaflet.jpg", "leaflet.jpg"},
+                                           OwnFileCase{"scanPetale", true, "petale.jpg", "leaflet.jpg"},
+                                           OwnFileCase{"scanMeasureImage", true, "longueur_largeur.jpg", "leaflet.jpg"},
+                                           OwnFileCase{"petalPetale", false, "petale.jpg", "petale.jpg"},
+                                           OwnFileCase{"petalMeasureImage", false, "longueur_largeur.jpg",
+                                                       "petale.jpg"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(SinglePetalFlow, CuttingRemovesThePetalAndRunsTheCutterByBareName) {
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("petale.jpg", "p"));
+    flow.decouper();
+    EXPECT_FALSE(s.exists("petale.jpg"));
+    ASSERT_EQ(runner.requests.size(), 1);
+    EXPECT_EQ(runner.requests[0].program, kCommandeSectorin);
+    EXPECT_TRUE(runner.requests[0].arguments.isEmpty());
+    EXPECT_FALSE(runner.requests[0].hideWindow);
+    // A petal has to be chosen again after every cut.
+    EXPECT_FALSE(flow.verifierPetale());
+    EXPECT_EQ(dialogs.messages, QStringList{"Erreur ! Veuillez choisir un pétale !"});
+}
+
+TEST(SinglePetalFlow, ChoosingAPetalStartsInPetalesFromThenOn) {
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    dialogs.openAnswers << QString() << s.path("PETALES/scan_1.jpg") << QString();
+    EXPECT_TRUE(flow.choisirPetale().isEmpty());
+    EXPECT_EQ(flow.choisirPetale(), s.path("PETALES/scan_1.jpg"));
+    EXPECT_EQ(s.read("petale.jpg"), "old PETALES/scan_1.jpg");
+    EXPECT_TRUE(s.exists("leaflet.jpg"));
+    EXPECT_TRUE(flow.ouvrirScan().isEmpty());
+    ASSERT_EQ(dialogs.openSpecs.size(), 3);
+    for (const FileDialogSpec& spec : dialogs.openSpecs) EXPECT_EQ(spec.initialDir, s.path("PETALES"));
+}
+
+TEST(SinglePetalFlow, ChoosingAPetalClearsTheOldMeasurement) {
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("longueur_largeur.jpg", "m"));
+    ASSERT_TRUE(s.write("results.csv", "r"));
+    dialogs.openAnswers << s.path("PETALES/scan_0.jpg");
+    flow.choisirPetale();
+    EXPECT_FALSE(s.exists("longueur_largeur.jpg"));
+    EXPECT_FALSE(s.exists("results.csv"));
+}
+
+TEST(SinglePetalFlow, MeasuringRunsTheToolByItsPathWithoutArgument) {
+    Folder s;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("petale.jpg", "p"));
+    ASSERT_TRUE(flow.verifierPetale());
+    EXPECT_EQ(flow.mesurer(), "longueur_largeur.jpg");
+    ASSERT_EQ(runner.requests.size(), 1);
+    EXPECT_EQ(runner.requests[0].program, s.path("petales"));
+    EXPECT_TRUE(runner.requests[0].arguments.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST(SinglePetalFlow, DownloadsCopyTheWorkingFilesWithTheirFilters) {
+    Folder s;
+    Scratch out;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("longueur_largeur.jpg", "measures"));
+    ASSERT_TRUE(s.write("results.csv", "csv"));
+    ASSERT_TRUE(out.write("existing.csv", "to be replaced"));
+    dialogs.saveAnswers << out.path("m.jpg") << out.path("existing.csv") << out.path("o.jpg");
+    flow.telechargerImageMesures();
+    flow.telechargerCsv();
+    flow.telechargerImageOnglet();
+    EXPECT_EQ(out.read("m.jpg"), "measures");
+    EXPECT_EQ(out.read("existing.csv"), "csv");
+    EXPECT_EQ(out.read("o.jpg"), "old IMAGE_overlapped_onglet.jpg");
+    ASSERT_EQ(dialogs.saveSpecs.size(), 3);
+    EXPECT_EQ(dialogs.saveSpecs[0].filter, "Image JPEG (*.jpg *.jpeg)");
+    EXPECT_EQ(dialogs.saveSpecs[0].defaultSuffix, "jpg");
+    EXPECT_EQ(dialogs.saveSpecs[1].filter, "Fichier CSV (*.csv)");
+    EXPECT_EQ(dialogs.saveSpecs[1].defaultSuffix, "csv");
+    EXPECT_EQ(dialogs.saveSpecs[2].defaultSuffix, "jpg");
+}
+
+TEST(SinglePetalFlow, DownloadWithoutSourceOrCancelledWritesNothingAndSaysNothing) {
+    Folder s;
+    Scratch out;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());  // removes results.csv
+    dialogs.saveAnswers << out.path("r.csv") << QString();
+    flow.telechargerCsv();
+    flow.telechargerImageMesures();
+    EXPECT_TRUE(QDir(out.dir()).isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}

@@ -1,0 +1,112 @@
+#include "console_runner.h"
+
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include "child_process.h"
+
+namespace {
+
+// The child gets a process group of its own, so closing the console also ends the programs it
+// started (the measurement tool's helpers), as closing a console window does.
+void ownProcessGroup() { (void)::setpgid(0, 0); }
+
+void endChild(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    const qint64 pid = process.processId();
+    if (pid > 0) (void)::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(-1);
+}
+
+}  // namespace
+
+ConsoleDialog::ConsoleDialog(const QString& title, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Console"));
+    setWindowTitle(title);
+    setModal(true);
+    resize(720, 420);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1->setMaximumBlockCount(20000);
+    ButtonFermer = new QPushButton(QStringLiteral("Fermer"), this);
+    ButtonFermer->setObjectName(QStringLiteral("ButtonFermer"));
+    connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonFermer);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1);
+    layout->addLayout(buttons);
+}
+
+void ConsoleDialog::appendOutput(const QString& text) {
+    if (text.isEmpty()) return;
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->insertPlainText(text);
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+QString ConsoleDialog::text() const { return Memo1->toPlainText(); }
+
+ConsoleRunner::ConsoleRunner(QString direxe, QWidget* parent) : m_direxe(std::move(direxe)), m_parent(parent) {}
+
+bool ConsoleRunner::runHidden(const RunRequest& request) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (!startChild(process, request, m_direxe)) return false;
+    if (process.state() != QProcess::NotRunning) loop.exec();
+    return true;
+}
+
+bool ConsoleRunner::runAndWait(const RunRequest& request) {
+    if (request.hideWindow) return runHidden(request);
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier(ownProcessGroup);
+    const QString title = request.title.isEmpty() ? QFileInfo(request.program).fileName() : request.title;
+    ConsoleDialog dialog(title, m_parent);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+
+    bool ended = false;
+    bool closeNow = false;
+    QObject::connect(&process, &QProcess::readyRead, &dialog,
+                     [&] { dialog.appendOutput(decoder.decode(process.readAll())); });
+    QObject::connect(&process, &QProcess::finished, &dialog, [&](int exitCode, QProcess::ExitStatus status) {
+        dialog.appendOutput(decoder.decode(process.readAll()));
+        ended = true;
+        const QString line = finDuProgramme(process.program(), status == QProcess::CrashExit, exitCode);
+        if (line.isEmpty() || !request.keepOpenOnFailure) {
+            closeNow = true;
+            dialog.accept();
+            return;
+        }
+        // A failing tool is never silent: its output stays until the user closes the dialog.
+        QString sep = dialog.text().isEmpty() || dialog.text().endsWith(QLatin1Char('\n')) ? QString() : "\n";
+        dialog.appendOutput(sep + line + QLatin1Char('\n'));
+        dialog.ButtonFermer->setFocus();
+    });
+
+    if (!startChild(process, request, m_direxe)) return false;
+    if (!closeNow) dialog.exec();
+    if (!ended) endChild(process);  // the user closed the console while the tool ran
+    return true;
+}

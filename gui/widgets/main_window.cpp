@@ -1,0 +1,204 @@
+#include "main_window.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "arrow_picture.h"
+#include "batch_flow.h"
+#include "form2.h"
+
+namespace {
+
+template <class W>
+W* place(W* w, const char* name, int left, int top, int width, int height) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+QPushButton* bouton(QWidget* parent, const char* name, const char* caption, int l, int t, int w, int h) {
+    return place(new QPushButton(QString::fromUtf8(caption), parent), name, l, t, w, h);
+}
+
+QFrame* panneau(QWidget* parent, const char* name) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFrameShape(QFrame::Panel);
+    f->setFrameShadow(QFrame::Raised);
+    return f;
+}
+
+}  // namespace
+
+TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_exeDir(exeDir), m_runner(runner), m_dialogs(dialogs), m_flow(runner, dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(form1::kCaption));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    resize(1091, 920);
+    m_flow.setParent(this);
+
+    Panel1 = panneau(this, "Panel1");
+    Panel1->setFixedHeight(345);
+    Label1 = place(new QLabel(QString::fromUtf8(form1::kCaption), Panel1), "Label1", 24, 12, 167, 13);
+    Button1 = bouton(Panel1, "Button1", "Ouvrir un scan de pétales", 24, 50, 209, 37);
+    Image2 = place(new ArrowPicture(ArrowPicture::Direction::Down, Panel1), "Image2", 82, 87, 49, 57);
+    Button7 = bouton(Panel1, "Button7", "Lancer la découpe des pétales", 24, 143, 169, 38);
+    Image5 = place(new ArrowPicture(ArrowPicture::Direction::Right, Panel1), "Image5", 192, 143, 113, 38);
+    Button6 = bouton(Panel1, "Button6", "Lancer le programme sur tous les pétales", 303, 137, 337, 49);
+    Image3 = place(new ArrowPicture(ArrowPicture::Direction::Down, Panel1), "Image3", 82, 179, 49, 57);
+    Button8 = bouton(Panel1, "Button8", "Choisir un pétale", 48, 242, 105, 38);
+    Image4 = place(new ArrowPicture(ArrowPicture::Direction::Right, Panel1), "Image4", 152, 239, 105, 49);
+    Button2 = bouton(Panel1, "Button2", "Lancer programme", 255, 223, 137, 65);
+    TrackBar1 = place(new QSlider(Qt::Horizontal, Panel1), "TrackBar1", 0, 294, 1057, 45);
+    TrackBar1->setRange(0, 100);
+    TrackBar1->setValue(50);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+    Panel2 = panneau(Panel1, "Panel2");
+    Panel2->setGeometry(568, 12, 489, 82);
+    Panel2->hide();
+    Button3 = bouton(Panel2, "Button3", "Télécharger l'image des mesures", 24, 10, 193, 25);
+    Button4 = bouton(Panel2, "Button4", "Télécharger les mesures au format CSV", 24, 41, 217, 25);
+    Button5 = bouton(Panel2, "Button5", "Télécharger l'image de l'onglet", 246, 10, 187, 25);
+    // The arrows lie under the buttons they join.
+    for (ArrowPicture* a : {Image2, Image5, Image3, Image4}) a->lower();
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->resize(105, 105);
+    ScrollBox1->setWidget(Image1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(ScrollBox1, 1);
+
+    setTabOrder(Button1, TrackBar1);
+    setTabOrder(TrackBar1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
+    setTabOrder(Button5, Button7);
+    setTabOrder(Button7, Button8);
+    setTabOrder(Button8, Button6);
+    setTabOrder(Button6, ScrollBox1);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
+
+    Form2 = createResultsWindow(dialogs, this);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    if (const QScreen* s = screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+    FormActivate();
+}
+
+void TForm1::noteFocusWindow(QWindow* window) {
+    if (window && window != windowHandle()) m_lastOtherWindow = window;
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // Only a return from the results window counts, not one from a dialog or another program.
+    const bool fromForm2 = m_lastOtherWindow && Form2 && m_lastOtherWindow == Form2->windowHandle();
+    m_lastOtherWindow = nullptr;
+    if (fromForm2) FormActivate();
+}
+
+void TForm1::FormActivate() {
+    m_flow.activer(m_exeDir);
+    Panel2->hide();
+}
+
+void TForm1::Button1Click() {
+    const QString choisi = m_flow.ouvrirScan();
+    if (choisi.isEmpty()) return;
+    Panel2->hide();
+    montrerImage(choisi);
+}
+
+void TForm1::Button7Click() { m_flow.decouper(); }
+
+void TForm1::Button8Click() {
+    Panel2->hide();
+    const QString choisi = m_flow.choisirPetale();
+    if (choisi.isEmpty()) return;
+    montrerImage(choisi);
+}
+
+void TForm1::Button2Click() {
+    if (!m_flow.verifierPetale()) return;
+    Panel2->hide();
+    if (montrerImage(m_flow.mesurer())) Panel2->show();
+}
+
+void TForm1::Button3Click() { m_flow.telechargerImageMesures(); }
+void TForm1::Button4Click() { m_flow.telechargerCsv(); }
+void TForm1::Button5Click() { m_flow.telechargerImageOnglet(); }
+
+void TForm1::Button6Click() {
+    if (!Form2) return;
+    BatchContext context;
+    context.mainWindow = this;
+    context.runner = &m_runner;
+    context.dialogs = &m_dialogs;
+    context.direxe = m_flow.direxe();
+    if (runBatchFromMainWindow(context, *Form2)) close();
+}
+
+bool TForm1::montrerImage(const QString& path) {
+    Image1->hide();
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        m_dialogs.showMessage(this, messageImageIllisible(path));
+        return false;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    Image1->setPixmap(pixmap);
+    m_height = pixmap.height();
+    m_width = pixmap.width();
+    TrackBar1Change();
+    return true;
+}
+
+void TForm1::TrackBar1Change() {
+    const int position = TrackBar1->value();
+    Image1->resize(tailleZoom(position, m_width), tailleZoom(position, m_height));
+    Image1->show();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The program's own message boxes and file dialogs.
+
+#include "user_dialogs.h"
+
+class QtUserDialogs : public UserDialogs {
+public:
+    void showMessage(QWidget* parent, const QString& text) override;
+    QString openFile(QWidget* parent, const FileDialogSpec& spec) override;
+    QString saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+};
