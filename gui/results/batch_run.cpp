@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "child_process.h"
 #include "file_ops.h"
 #include "petal_values.h"
 #include "process_runner.h"
@@ -115,7 +116,7 @@ BilanBatch BatchRun::run() {
 
         if (onPetale) onPetale(n, total, photo);
         RunRequest req;
-        req.program = m_direxe + QLatin1Char('/') + QLatin1String(kOutilMesure);
+        req.program = m_direxe + QLatin1Char('/') + QLatin1String(kCommandePetales);
         req.arguments = QStringList{photo};
         req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
         req.keepOpenOnFailure = false;

@@ -11,12 +11,6 @@
 
 class ProcessRunner;
 
-/// The measurement tool's file name in the program folder.
-#ifdef Q_OS_WIN
-inline constexpr const char* kOutilMesure = "petales.exe";
-#else
-inline constexpr const char* kOutilMesure = "petales";
-#endif
 inline constexpr const char* kDossierPetales = "PETALES";
 inline constexpr const char* kDossierResultats = "RESULTATS";
 inline constexpr const char* kFichierResultatsComplets = "resultats_complets.csv";
