@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "app_font.h"
 #include "console_runner.h"
 #include "main_window.h"
 #include "qt_user_dialogs.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corolane"));
+    chargerPoliceTahoma();
     // The tools read and write by bare names: the working directory must be the program folder,
     // however the program was launched.
     const QString direxe = QCoreApplication::applicationDirPath();
