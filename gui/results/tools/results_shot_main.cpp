@@ -1,0 +1,65 @@
+// Drives the main window through a whole batch in a program folder with its real tools, saves a
+// picture of the results window while it is shown, then presses "OK":
+//   results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+
+#include "app_font.h"
+#include "console_runner.h"
+#include "form2.h"
+#include "main_window.h"
+#include "user_dialogs.h"
+
+namespace {
+class AnsweringDialogs : public UserDialogs {
+public:
+    QString scan;
+    void showMessage(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    QString openFile(QWidget*, const FileDialogSpec&) override { return scan; }
+    QString saveFile(QWidget*, const FileDialogSpec&) override { return {}; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    chargerPoliceTahoma();
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png\n");
+        return 2;
+    }
+    const QString direxe = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString out = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
+    AnsweringDialogs dialogs;
+    dialogs.scan = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    QDir::setCurrent(direxe);
+
+    ConsoleRunner runner(direxe);
+    TForm1 form(direxe, runner, dialogs);
+    runner.setParentWindow(&form);
+    form.show();
+
+    int status = 1;
+    QTimer watcher;  // takes the picture once the results window is up, then closes it
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!form.Form2 || !form.Form2->isVisible()) return;
+        watcher.stop();
+        QTimer::singleShot(400, [&] {
+            status = form.Form2->grab().save(out) ? 0 : 1;
+            form.Form2->Button3Click();
+        });
+    });
+    QTimer::singleShot(300, [&] {
+        form.Button1Click();
+        form.Button7Click();
+        watcher.start(50);
+        form.Button6Click();  // returns once the results window is closed; the main window then closes
+        app.quit();
+    });
+    app.exec();
+    return status;
+}
