@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTest>
+#include <QWindow>
 
 #include "console_runner.h"
 #include "fakes.h"
@@ -178,4 +181,33 @@ TEST(MainWindow, CancellingThePetalDialogHidesTheDownloads) {
     w.form.Button1->click();  // cancelled scan dialog: nothing changes
     EXPECT_TRUE(w.form.Panel2->isVisible());
     EXPECT_TRUE(folder.exists("petale.jpg"));
+}
+
+TEST(MainWindow, ComingBackFromTheResultsWindowActivatesAgainButNotFromADialog) {
+    ProgramFolder folder;
+    Window w(folder);
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+
+    // Back from another window of the program that is not the results window: nothing happens.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    folder.write("petale.jpg", "chosen");
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    EXPECT_TRUE(folder.exists("petale.jpg"));
+
+    w.form.Form2->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.Form2));
+    w.form.Form2->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.Form2->windowHandle()));
+    w.form.Panel2->show();
+    w.form.Form2->hide();
+    w.form.windowHandle()->requestActivate();
+    for (int i = 0; i < 200 && QGuiApplication::focusWindow() != w.form.windowHandle(); ++i) QTest::qWait(5);
+    ASSERT_EQ(QGuiApplication::focusWindow(), w.form.windowHandle());
+    EXPECT_FALSE(folder.exists("petale.jpg"));
+    EXPECT_FALSE(w.form.Panel2->isVisible());
 }
