@@ -2,20 +2,18 @@
 // Outlines taken from masks, outlines turned into raster points, and the drawings of the
 // result images. Console lines go to the stream given (standard output in the tools).
 
-#include "geometry.h"
-
-#include <opencv2/core.hpp>
-
 #include <iostream>
+#include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
+
+#include "geometry.h"
 
 constexpr int kBorderMargin = 10;  // getBigContour keeps points strictly farther from every border
 constexpr int kCrossArm = 10;
 constexpr int kCrossThickness = 2;
 constexpr int kExitEmptyContour = 1;
-inline constexpr const char* kEmptyContourMessage =
-    "Erreur \xC3\xA0 getAllPointsOfContour : contour.size()=0";
+inline constexpr const char* kEmptyContourMessage = "Erreur \xC3\xA0 getAllPointsOfContour : contour.size()=0";
 inline constexpr const char* kDrawWarning = "WARNING : drawVectorPoints, contour.size()<2";
 
 /// Outline of the last outer contour of `mask` whose area exceeds `minArea`, from its second

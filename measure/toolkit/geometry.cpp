@@ -8,13 +8,6 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
-int truncToInt(double v) {
-    // Written so that NaN fails the first test and lands on INT_MIN.
-    if (!(v > -2147483649.0)) return INT_MIN;
-    if (!(v < 2147483648.0)) return INT_MAX;
-    return static_cast<int>(v);
-}
-
 Line::Line(cv::Point a, cv::Point b) : A(a), B(b) {
     if (a.x == b.x) {
         vertical = true;
@@ -180,48 +173,62 @@ const StepClock& backwardClock() {
     return clock;
 }
 
-// One coordinate of the walk: pixel = trunc(dir * t + origin), exactly as the literal samples.
-// It is monotone in t, so the step where it first leaves its current value is well defined.
+// One coordinate of the walk: pixel = trunc(dir * t + origin) at the exact t of a step, as the
+// literal walk samples it. It is monotone in the step and moves by one pixel at a time (a step
+// moves it by at most 0.002), so "the first step at which it reaches a pixel" is well defined.
 class AxisWalk {
 public:
-    AxisWalk(double dir, int origin, double step) : dir_(dir), origin_(origin), stepsPerUnit_(1.0 / (dir * step)) {}
+    AxisWalk(double dir, int origin, const StepClock& clock)
+        : dir_(dir), origin_(origin), stepsPerUnit_(1.0 / (dir * clock.step())), clock_(clock) {}
 
+    bool still() const { return dir_ == 0; }
+    int sign() const { return dir_ > 0 ? 1 : -1; }
     int pixelAt(double t) const { return truncToInt(dir_ * t + origin_); }
+    int pixelAtStep(std::int64_t j) { return pixelAt(clock_.at(j, hint_)); }
 
-    /// First step j > k with a pixel other than `current`, or the clock's limit step if none.
-    std::int64_t nextChange(std::int64_t k, int current, const StepClock& clock, std::size_t& hint) const {
-        const std::int64_t limit = clock.limitStep();
-        if (dir_ == 0 || k + 1 >= limit) return limit;
-        const auto changed = [&](std::int64_t j) { return pixelAt(clock.at(j, hint)) != current; };
-
-        // Where the exact line crosses into the next pixel (truncation toward zero: -1 is reached
-        // only at -1). Only a guess: the search below settles the exact step either way.
-        const double boundary = dir_ > 0 ? current + 1.0 : (current >= 1 ? current : current - 1.0);
+    /// First step in (lo, hi] whose pixel has reached `target` in the walking direction, when it
+    /// has not at lo and has at hi; hi may be the limit step, standing for "not before the limit".
+    std::int64_t firstReaching(int target, std::int64_t lo, std::int64_t hi) {
+        if (hi - lo <= 1) return hi;
+        const int sg = sign();
+        const auto reached = [&](double t) {
+            const int q = pixelAt(t);
+            return sg > 0 ? q >= target : q <= target;
+        };
+        // The value at which truncation toward zero first gives `target`: moving up, 0 starts
+        // just above -1 and n >= 1 at n; moving down, n >= 0 starts just below n + 1 and -1 at -1.
+        double boundary;
+        if (sg > 0)
+            boundary = target >= 1 ? target : target - 1.0;
+        else
+            boundary = target >= 0 ? target + 1.0 : target;
         const double estimate = (boundary - origin_) * stepsPerUnit_;
-        std::int64_t guess = k + 1;
-        if (!(estimate < static_cast<double>(limit)))  // beyond the limit, or no finite guess
-            guess = limit - 1;
-        else if (estimate >= 1)
-            guess = std::clamp(static_cast<std::int64_t>(estimate) - 1, k + 1, limit - 1);
 
-        std::int64_t lo = k, hi = limit;  // changed(lo) is false; hi is changed or the limit
-        if (changed(guess)) {
+        // Axis-aligned walks cross exactly on a step, where rounding decides the side: look at the
+        // guess and both neighbours at once and choose without a branch.
+        if (estimate >= static_cast<double>(lo + 1) && estimate < static_cast<double>(hi - 1)) {
+            const std::int64_t j = static_cast<std::int64_t>(estimate);
+            if (!reached(clock_.at(j - 1, hint_)) && reached(clock_.at(j + 1, hint_)))
+                return reached(clock_.at(j, hint_)) ? j : j + 1;
+        }
+
+        // The general case (near-vertical directions, where the rounding of origin + dir * t
+        // decides): bisect below a guess that is already reached, else gallop forward first.
+        const auto reachedAt = [&](std::int64_t j) { return reached(clock_.at(j, hint_)); };
+        std::int64_t guess = lo + 1;
+        if (!(estimate < static_cast<double>(hi)))  // at or beyond hi, or no finite guess
+            guess = hi - 1;
+        else if (estimate >= 1)
+            guess = static_cast<std::int64_t>(estimate) - 1;
+        guess = std::clamp(guess, lo + 1, hi - 1);
+        if (reachedAt(guess)) {
             hi = guess;
-            for (std::int64_t back = 1;; back *= 2) {
-                const std::int64_t j = hi - back;
-                if (j <= lo) break;
-                if (!changed(j)) {
-                    lo = j;
-                    break;
-                }
-                hi = j;
-            }
         } else {
             lo = guess;
             for (std::int64_t ahead = 1;; ahead *= 2) {
                 const std::int64_t j = lo + ahead;
-                if (j >= limit) break;
-                if (changed(j)) {
+                if (j >= hi) break;
+                if (reachedAt(j)) {
                     hi = j;
                     break;
                 }
@@ -230,7 +237,7 @@ public:
         }
         while (hi - lo > 1) {
             const std::int64_t mid = lo + (hi - lo) / 2;
-            if (changed(mid))
+            if (reachedAt(mid))
                 hi = mid;
             else
                 lo = mid;
@@ -242,71 +249,93 @@ private:
     double dir_;
     double origin_;
     double stepsPerUnit_;
+    const StepClock& clock_;
+    std::size_t hint_ = 0;
 };
 
 // The t at which the walk along (c, s) from p stops: the first step whose sample is outside the
-// image or on a zero pixel, or the limit step. Jumps from one pixel change to the next instead of
-// sampling every step; the samples in between all fall on the same pixel.
+// image or on a zero pixel, or the limit step. While the slower coordinate stays on one pixel, the
+// faster one visits every pixel between its first and last value there, so those pixels are read
+// straight from the mask, and only the first bad one needs its exact step.
 double walkEnd(const cv::Mat& mask, cv::Point p, double c, double s, const StepClock& clock) {
-    const auto inside = [&mask](int x, int y) {
-        return x >= 0 && x <= mask.cols - 1 && y >= 0 && y <= mask.rows - 1 && mask.ptr<uchar>(y)[x] != 0;
+    const uchar* data = mask.data;
+    const std::size_t stride = mask.empty() ? 0 : mask.step[0];
+    const unsigned cols = static_cast<unsigned>(std::max(mask.cols, 0));
+    const unsigned rows = static_cast<unsigned>(std::max(mask.rows, 0));
+    const auto inside = [&](int x, int y) {
+        return static_cast<unsigned>(x) < cols && static_cast<unsigned>(y) < rows &&
+               data[static_cast<std::size_t>(y) * stride + static_cast<unsigned>(x)] != 0;
     };
-    const AxisWalk ax(c, p.x, clock.step()), ay(s, p.y, clock.step());
-    std::size_t hint = 0;
-    int x = ax.pixelAt(0.0), y = ay.pixelAt(0.0);
-    if (!inside(x, y)) return 0.0;
+    const bool xMajor = std::abs(c) >= std::abs(s);
+    AxisWalk major(xMajor ? c : s, xMajor ? p.x : p.y, clock);
+    AxisWalk minor(xMajor ? s : c, xMajor ? p.y : p.x, clock);
+    const auto insideAt = [&](int majorPixel, int minorPixel) {
+        return xMajor ? inside(majorPixel, minorPixel) : inside(minorPixel, majorPixel);
+    };
+
     const std::int64_t limit = clock.limitStep();
-    std::int64_t nextX = ax.nextChange(0, x, clock, hint);
-    std::int64_t nextY = ay.nextChange(0, y, clock, hint);
-    for (;;) {
-        const std::int64_t k = std::min(nextX, nextY);
-        const double t = clock.at(k, hint);
-        if (k >= limit) return t;
-        const int nx = ax.pixelAt(t), ny = ay.pixelAt(t);
-        if (!inside(nx, ny)) return t;
-        if (nx != x) {
-            x = nx;
-            nextX = ax.nextChange(k, x, clock, hint);
+    std::size_t hint = 0;
+    int M = major.pixelAt(0.0), m = minor.pixelAt(0.0);
+    if (!insideAt(M, m)) return 0.0;
+    const int step = major.sign();
+    for (std::int64_t k = 0;;) {
+        // Steps k .. end - 1 stay on the minor pixel m; the major one runs from M to last.
+        const std::int64_t end = minor.still() ? limit : minor.firstReaching(m + minor.sign(), k, limit);
+        const int last = major.pixelAtStep(end - 1);
+        for (int v = M; v != last;) {
+            v += step;
+            if (!insideAt(v, m)) return clock.at(major.firstReaching(v, k, end - 1), hint);
         }
-        if (ny != y) {
-            y = ny;
-            nextY = ay.nextChange(k, y, clock, hint);
-        }
+        if (end >= limit) return clock.at(limit, hint);
+        M = major.pixelAtStep(end);
+        m = minor.pixelAtStep(end);
+        if (!insideAt(M, m)) return clock.at(end, hint);
+        k = end;
     }
 }
 
 // One sample per step, as the walk is defined.
-Segment literalChord(const cv::Mat& mask, cv::Point p, double c, double s) {
+ChordWalkEnds literalWalkEnds(const cv::Mat& mask, cv::Point p, double c, double s) {
     const auto inside = [&mask](int x, int y) {
         return x >= 0 && x <= mask.cols - 1 && y >= 0 && y <= mask.rows - 1 && mask.ptr<uchar>(y)[x] != 0;
     };
+    ChordWalkEnds ends;
     double t = 0;
     do {
         if (!inside(truncToInt(c * t + p.x), truncToInt(s * t + p.y))) break;
         t += kChordForwardStep;
     } while (t < kChordWalkLimit);
-    const cv::Point a(truncToInt(c * t + p.x), truncToInt(s * t + p.y));
+    ends.forward = t;
     t = 0;
     do {
         if (!inside(truncToInt(p.x - c * t), truncToInt(p.y - s * t))) break;
         t += kChordBackwardStep;
     } while (t < kChordWalkLimit);
-    const cv::Point b(truncToInt(p.x - c * t), truncToInt(p.y - s * t));
-    return Segment(a, b);
+    ends.backward = t;
+    return ends;
+}
+
+ChordWalkEnds walkEnds(const cv::Mat& mask, cv::Point p, double c, double s) {
+    // No direction: the literal walk stops on its first sample.
+    if (!std::isfinite(c) || !std::isfinite(s)) return literalWalkEnds(mask, p, c, s);
+    if (!forwardClock().exact() || !backwardClock().exact()) return literalWalkEnds(mask, p, c, s);
+    // Walking backward samples p - (c, s) * t, which is bit for bit the forward walk along (-c, -s).
+    return {walkEnd(mask, p, c, s, forwardClock()), walkEnd(mask, p, -c, -s, backwardClock())};
 }
 
 }  // namespace
+
+ChordWalkEnds getChordWalkEnds(const cv::Mat& mask, cv::Point p, double angleDeg) {
+    const double r = degreesToRadians(angleDeg);
+    return walkEnds(mask, p, std::cos(r), std::sin(r));
+}
 
 Segment getChordThroughPoint(const cv::Mat& mask, cv::Point p, double angleDeg) {
     const double r = degreesToRadians(angleDeg);
     const double c = std::cos(r);
     const double s = std::sin(r);
-    if (!std::isfinite(c) || !std::isfinite(s)) return literalChord(mask, p, c, s);  // stops at once
-    if (!forwardClock().exact() || !backwardClock().exact()) return literalChord(mask, p, c, s);
-    // Walking backward samples p - (c, s) * t, which is bit for bit the forward walk along (-c, -s).
-    const double forward = walkEnd(mask, p, c, s, forwardClock());
-    const double backward = walkEnd(mask, p, -c, -s, backwardClock());
-    const cv::Point a(truncToInt(c * forward + p.x), truncToInt(s * forward + p.y));
-    const cv::Point b(truncToInt(p.x - c * backward), truncToInt(p.y - s * backward));
+    const ChordWalkEnds ends = walkEnds(mask, p, c, s);
+    const cv::Point a(truncToInt(c * ends.forward + p.x), truncToInt(s * ends.forward + p.y));
+    const cv::Point b(truncToInt(p.x - c * ends.backward), truncToInt(p.y - s * ends.backward));
     return Segment(a, b);
 }

@@ -3,9 +3,9 @@
 // mask through a point. x is the column, y the row (growing downward); every computed
 // coordinate becomes a point by truncation toward zero.
 
-#include <opencv2/core.hpp>
-
 #include <iostream>
+#include <limits>
+#include <opencv2/core.hpp>
 #include <vector>
 
 constexpr double kPi = 3.14159265359;          // the value the measures are defined with
@@ -19,9 +19,14 @@ constexpr double kChordWalkLimit = 10000.0;    // pixel, on either side
 inline cv::Point noPoint() { return cv::Point(-1, -1); }
 inline bool isNoPoint(cv::Point p) { return p.x == -1 && p.y == -1; }
 
-/// Truncation toward zero of a finite value inside the int range; NaN and out-of-range
-/// values (which C++ leaves undefined) give INT_MIN/INT_MAX-like clamps instead of UB.
-int truncToInt(double v);
+/// Truncation toward zero (12.9 gives 12, -0.4 gives 0). Values beyond the int range clamp to
+/// INT_MIN or INT_MAX and NaN gives INT_MIN, where a plain cast would be undefined.
+inline int truncToInt(double v) {
+    // Written so that NaN fails the first test.
+    if (!(v > -2147483649.0)) return std::numeric_limits<int>::min();
+    if (!(v < 2147483648.0)) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
 
 /// The straight line through two points; built once, never changed.
 class Line {
@@ -78,3 +83,11 @@ Segment segmentAroundPoint(cv::Point c, double angle, double length);
 /// (one pixel beyond the shape, or outside the image); A = B = p when p is outside.
 /// Exactly the result of the literal walk (t += 0.002 forward, t += 0.001 backward, from 0).
 Segment getChordThroughPoint(const cv::Mat& mask, cv::Point p, double angleDeg);
+
+/// The accumulated t at which each walk of getChordThroughPoint stops (0 when p is outside;
+/// the first t at or beyond kChordWalkLimit when the walk runs into its limit).
+struct ChordWalkEnds {
+    double forward = 0;
+    double backward = 0;
+};
+ChordWalkEnds getChordWalkEnds(const cv::Mat& mask, cv::Point p, double angleDeg);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <sstream>
@@ -16,7 +17,12 @@ std::string describe(cv::Point p, double angle) {
     return os.str();
 }
 
+// Same stopping step on both sides (bit for bit equal t), hence the same segment.
 void expectSameChord(const cv::Mat& mask, cv::Point p, double angle) {
+    const ChordWalkEnds expectedEnds = literalChordWalkEnds(mask, p, angle);
+    const ChordWalkEnds actualEnds = getChordWalkEnds(mask, p, angle);
+    ASSERT_EQ(actualEnds.forward, expectedEnds.forward) << describe(p, angle) << " mask " << mask.size();
+    ASSERT_EQ(actualEnds.backward, expectedEnds.backward) << describe(p, angle) << " mask " << mask.size();
     const Segment expected = literalChordThroughPoint(mask, p, angle);
     const Segment actual = getChordThroughPoint(mask, p, angle);
     ASSERT_EQ(actual.A, expected.A) << describe(p, angle) << " mask " << mask.size();
@@ -45,6 +51,9 @@ TEST(ChordWalk, RectangleAndSpecialPoints) {
     EXPECT_EQ(toBorder.B, cv::Point(-1, 6));
     const Segment empty = getChordThroughPoint(cv::Mat(), {0, 0}, 0);
     EXPECT_EQ(empty.A, cv::Point(0, 0));
+
+    // No direction at all: the walk stops on its first sample, as the literal one does.
+    for (double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL}) expectSameChord(m, {15, 12}, angle);
 }
 
 // Angles as the axis code produces them: exact quarter turns, their one-ulp neighbours, and others.
@@ -87,7 +96,7 @@ cv::Mat randomMask(std::mt19937& rng) {
     std::uniform_int_distribution<int> side(1, 120);
     const int cols = side(rng), rows = side(rng);
     cv::Mat m = cv::Mat::zeros(rows, cols, CV_8UC1);
-    switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
         case 0:  // all inside: walks end one pixel outside the image
             m.setTo(255);
             break;
@@ -111,6 +120,12 @@ cv::Mat randomMask(std::mt19937& rng) {
             cv::randu(m, 0, 4);
             m = m > 0;
             break;
+        case 4: {  // a view into a larger mask: rows are not contiguous
+            cv::Mat larger = cv::Mat::zeros(rows + 20, cols + 30, CV_8UC1);
+            cv::circle(larger, {(cols + 30) / 2, (rows + 20) / 2}, side(rng) / 2 + 1, cv::Scalar(255), cv::FILLED);
+            m = larger(cv::Rect(15, 10, cols, rows));
+            break;
+        }
         default:
             cv::rectangle(m, cv::Point(cols / 4, rows / 4), cv::Point(cols - 1, rows * 3 / 4), cv::Scalar(255),
                           cv::FILLED);
