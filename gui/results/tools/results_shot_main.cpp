@@ -1,6 +1,7 @@
 // Drives the main window through a whole batch in a program folder with its real tools, saves a
 // picture of the results window while it is shown, then presses "OK":
-//   results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png
+// presses the ZIP button (the save dialog answers ZIP_COPY, or is cancelled without it):
+//   results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png [ZIP_COPY]
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,25 +18,27 @@ namespace {
 class AnsweringDialogs : public UserDialogs {
 public:
     QString scan;
+    QString zipCopy;
     void showMessage(QWidget*, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
     QString openFile(QWidget*, const FileDialogSpec&) override { return scan; }
-    QString saveFile(QWidget*, const FileDialogSpec&) override { return {}; }
+    QString saveFile(QWidget*, const FileDialogSpec&) override { return zipCopy; }
 };
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     chargerPoliceTahoma();
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png [ZIP_COPY]\n");
         return 2;
     }
     const QString direxe = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString out = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
     AnsweringDialogs dialogs;
     dialogs.scan = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    if (argc == 5) dialogs.zipCopy = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
     QDir::setCurrent(direxe);
 
     ConsoleRunner runner(direxe);
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
         watcher.stop();
         QTimer::singleShot(400, [&] {
             status = form.Form2->grab().save(out) ? 0 : 1;
+            form.Form2->Button1Click();
             form.Form2->Button3Click();
         });
     });
