@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "console_runner.h"
@@ -32,9 +33,11 @@ struct ProgramFolder : Scratch {
         script("Sectorin",
                "[ -f leaflet.jpg ] || { echo \"Cannot read the image: leaflet.jpg\"; exit 255; }\n"
                "cp leaflet.jpg PETALES/leaflet_0.jpg\n");
+        // Without argument it measures petale.jpg, as from the main window; the batch passes a path.
         script("petales",
-               "[ -f petale.jpg ] || exit 1\ncp petale.jpg longueur_largeur.jpg\n"
-               "printf 'valeurs\\r\\n' > results.csv\ncp petale.jpg IMAGE_overlapped_onglet.jpg\n");
+               "src=\"${1:-petale.jpg}\"\n[ -f \"$src\" ] || exit 1\ncp \"$src\" IMAGE.jpg\n"
+               "cp \"$src\" longueur_largeur.jpg\nprintf 'valeurs\\r\\n' > results.csv\n"
+               "cp \"$src\" IMAGE_overlapped_onglet.jpg\n");
         enter();
     }
 };
@@ -210,4 +213,24 @@ TEST(MainWindow, ComingBackFromTheResultsWindowActivatesAgainButNotFromADialog) 
     ASSERT_EQ(QGuiApplication::focusWindow(), w.form.windowHandle());
     EXPECT_FALSE(folder.exists("petale.jpg"));
     EXPECT_FALSE(w.form.Panel2->isVisible());
+}
+
+TEST(MainWindow, BatchRunEndsInTheResultsWindowThenTheMainWindowCloses) {
+    ProgramFolder folder;
+    ASSERT_TRUE(writeJpeg(folder.path("PETALES/scan_0.jpg"), 30, 30));
+    Window w(folder);
+    bool resultsShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!w.form.Form2->isVisible()) return;
+        resultsShown = true;
+        w.form.Form2->close();
+    });
+    closer.start(10);
+    w.form.Button6->click();
+    EXPECT_TRUE(resultsShown);
+    EXPECT_FALSE(w.form.isVisible());
+    ASSERT_FALSE(w.dialogs.messages.isEmpty());
+    EXPECT_TRUE(w.dialogs.messages[0].startsWith("Plusieurs fenêtres"));
+    EXPECT_TRUE(folder.exists("RESULTATS/PETALE1/results.csv"));
 }
