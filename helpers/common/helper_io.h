@@ -1,0 +1,17 @@
+#pragma once
+// Working-file helpers of the default outside programs: every answer is written under a
+// temporary name and renamed, so a crash never leaves a half-written file behind.
+
+#include <opencv2/core.hpp>
+#include <string>
+
+namespace helpers {
+
+// Writes an image through a temporary file in the same folder; false when it cannot.
+bool writeImageAtomically(const std::string& path, const cv::Mat& image);
+bool writeTextAtomically(const std::string& path, const std::string& text);
+// Removes an earlier answer, so a failed run cannot leave a stale one to be read as new.
+void removeStale(const std::string& path);
+bool readText(const std::string& path, std::string& text);
+
+}  // namespace helpers

@@ -1,0 +1,349 @@
+#include "petal_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace helpers {
+namespace {
+
+// The petal turned so that a chosen axis points up, with one width entry per row.
+struct Frame {
+    cv::Mat forward, inverse;  // 2x3: crop to turned canvas and back
+    cv::Mat mask;
+    std::vector<int> count, first, last;
+    int top = -1, bottom = -1;
+
+    cv::Point2d toCrop(cv::Point2d p) const {
+        const double* m = inverse.ptr<double>(0);
+        const double* n = inverse.ptr<double>(1);
+        return {m[0] * p.x + m[1] * p.y + m[2], n[0] * p.x + n[1] * p.y + n[2]};
+    }
+    int widthAt(int row) const { return row >= 0 && row < int(count.size()) ? count[row] : 0; }
+};
+
+// `axis` points from the base toward the apex; it comes out pointing up (toward row 0).
+Frame turnedFrame(const cv::Mat& mask, cv::Point2d centre, cv::Point2d axis) {
+    Frame f;
+    const int side = int(std::ceil(std::hypot(mask.cols, mask.rows))) + 4;
+    const cv::Point2d u(-axis.y, axis.x), v(-axis.x, -axis.y);
+    f.forward = (cv::Mat_<double>(2, 3) << u.x, u.y, side / 2.0 - u.dot(centre), v.x, v.y, side / 2.0 - v.dot(centre));
+    cv::invertAffineTransform(f.forward, f.inverse);
+
+    cv::warpAffine(mask, f.mask, f.forward, {side, side}, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+    f.count.assign(side, 0);
+    f.first.assign(side, -1);
+    f.last.assign(side, -1);
+    for (int y = 0; y < side; ++y) {
+        const uchar* row = f.mask.ptr<uchar>(y);
+        int n = 0, a = -1, b = -1;
+        for (int x = 0; x < side; ++x)
+            if (row[x]) {
+                if (a < 0) a = x;
+                b = x;
+                ++n;
+            }
+        f.count[y] = n;
+        f.first[y] = a;
+        f.last[y] = b;
+        if (n) {
+            if (f.top < 0) f.top = y;
+            f.bottom = y;
+        }
+    }
+    return f;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    const size_t k = std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5));
+    std::nth_element(v.begin(), v.begin() + k, v.end());
+    return v[k];
+}
+
+// What the bottom end of a turned petal looks like: a claw (a stalk of steady width narrower
+// than the blade, one run of pixels per row) or not.
+struct BaseEnd {
+    bool isClaw = false;
+    double stalkLength = 0;  // rows from the end until the width clearly grows
+    double junction = 0;     // distance from the base row's centre to the claw's upper edge
+    double clawWidth = 0;
+    cv::Point2d base;  // in the turned frame
+};
+
+BaseEnd examineBottom(const Frame& f) {
+    BaseEnd e;
+    if (f.bottom < 0) return e;
+    const int span = f.bottom - f.top;
+    auto width = [&](int d) { return double(f.widthAt(f.bottom - d)); };
+    int widest = 0;
+    for (int c : f.count) widest = std::max(widest, c);
+
+    std::vector<double> near;
+    for (int d = 3; d <= 8 && d < span; ++d) near.push_back(width(d));
+    const double w0 = quantile(near, 0.5);
+    // A claw is at least a few pixels wide and clearly narrower than the blade.
+    if (w0 < 4 || w0 > 0.6 * widest) return e;
+
+    const double grown = 1.3 * w0 + 2;
+    int stalk = 3;
+    while (stalk < span - 3 && !(width(stalk) > grown && width(stalk + 1) > grown && width(stalk + 2) > grown)) ++stalk;
+    e.stalkLength = stalk;
+    if (stalk < 10 || stalk > 0.9 * span) return e;
+
+    std::vector<double> ws;
+    int singleRun = 0;
+    for (int d = 3; d < stalk; ++d) {
+        const int r = f.bottom - d;
+        ws.push_back(width(d));
+        singleRun += f.count[r] >= 0.9 * (f.last[r] - f.first[r] + 1);
+    }
+    const double med = quantile(ws, 0.5);
+    if (singleRun < 0.9 * ws.size()) return e;                             // lobes, not a stalk
+    if (quantile(ws, 0.9) - quantile(ws, 0.1) > 0.25 * med + 2) return e;  // a taper, not a stalk
+
+    // Straight-line fit of the stalk's width, so a slightly widening claw is followed.
+    const int fitEnd = std::max(5, int(0.7 * stalk));
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
+    for (int d = 3; d <= fitEnd; ++d) {
+        const double w = width(d);
+        sx += d, sy += w, sxx += double(d) * d, sxy += d * w, ++n;
+    }
+    const double den = n * sxx - sx * sx;
+    const double slope = den > 0 ? (n * sxy - sx * sy) / den : 0;
+    const double icpt = (sy - slope * sx) / n;
+    auto fit = [&](int d) { return icpt + slope * d; };
+    const double tol = std::max(1.5, 0.06 * w0);
+    int d = 3;
+    while (d < span - 3 &&
+           !(width(d) > fit(d) + tol && width(d + 1) > fit(d + 1) + tol && width(d + 2) > fit(d + 2) + tol))
+        ++d;
+    // Back to where the blade starts to add to the claw's width.
+    while (d > 3 && width(d - 1) > fit(d - 1) + 0.5) --d;
+    e.junction = d - 0.5;
+    e.clawWidth = fit(d / 2);
+
+    double cx = 0;
+    int rows = 0;
+    for (int k = 0; k <= 5 && k < span; ++k) {
+        const int r = f.bottom - k;
+        if (f.count[r]) cx += (f.first[r] + f.last[r]) / 2.0, ++rows;
+    }
+    e.base = {rows ? cx / rows : (f.first[f.bottom] + f.last[f.bottom]) / 2.0, double(f.bottom)};
+    e.isClaw = true;
+    return e;
+}
+
+// The extreme end of the petal in direction `outward`: the mean of the pixels within `depth`
+// of the farthest one, placed at the farthest one's level. Read on the crop itself, so no
+// resampling shifts it.
+cv::Point2d extremePoint(const cv::Mat& mask, cv::Point2d origin, cv::Point2d outward, double depth) {
+    const cv::Point2d across(-outward.y, outward.x);
+    double far = -1e18;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* row = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (row[x]) far = std::max(far, (cv::Point2d(x, y) - origin).dot(outward));
+    }
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* row = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (row[x] && (cv::Point2d(x, y) - origin).dot(outward) >= far - depth)
+                sum += (cv::Point2d(x, y) - origin).dot(across), ++n;
+    }
+    return origin + outward * far + across * (n ? sum / n : 0.0);
+}
+
+bool insideMask(const cv::Mat& mask, cv::Point2d p) {
+    const int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+    return x >= 0 && y >= 0 && x < mask.cols && y < mask.rows && mask.at<uchar>(y, x);
+}
+
+// Apex: walking the axis from the junction, the last petal point. When petal rises beyond it
+// on both sides the apex is notched and this is the bottom of the cleft; otherwise it is the
+// tip, unless the petal's farthest point lies clearly off the axis (an oblique tip).
+cv::Point2d findApex(const cv::Mat& mask, cv::Point2d base, cv::Point2d axis, double junction, bool& notched) {
+    double t = junction;
+    while (insideMask(mask, base + axis * (t + 0.25))) t += 0.25;
+    const cv::Point2d exit = base + axis * t;
+    const cv::Point2d across(-axis.y, axis.x);
+    int left = 0, right = 0;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* row = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (!row[x]) continue;
+            const cv::Point2d d = cv::Point2d(x, y) - base;
+            if (d.dot(axis) <= t + 1) continue;
+            const double side = d.dot(across);
+            left += side < -1.5;
+            right += side > 1.5;
+        }
+    }
+    notched = left >= 3 && right >= 3;
+    if (notched) return exit;
+    const cv::Point2d tip = extremePoint(mask, base, axis, 1.0);
+    return (tip - base).dot(axis) - t <= std::max(3.0, 0.02 * t) ? exit : tip;
+}
+
+cv::Point2d unit(cv::Point2d v) {
+    const double n = std::hypot(v.x, v.y);
+    return n > 0 ? v / n : cv::Point2d(0, -1);
+}
+
+// Directions (base toward apex) worth trying: both ways along the principal axis, and from
+// every narrow part that an opening scaled to the blade's width removes, toward the centre.
+std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre) {
+    std::vector<cv::Point2d> axes;
+    const cv::Moments m = cv::moments(mask, true);
+    const double theta = 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02);
+    axes.emplace_back(std::cos(theta), std::sin(theta));
+    axes.emplace_back(-std::cos(theta), -std::sin(theta));
+
+    cv::Mat dist;
+    cv::distanceTransform(mask, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    double inscribed = 0;
+    cv::minMaxLoc(dist, nullptr, &inscribed);
+    const double radius = 0.4 * inscribed;
+    const cv::Mat core = dist > radius;
+    cv::Mat toCore;
+    cv::distanceTransform(~core, toCore, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    const cv::Mat narrow = mask & (toCore > radius);
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(narrow, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < n; ++i) {
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < 15) continue;
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        double far = -1;
+        cv::Point2d tip;
+        for (int y = box.y; y < box.y + box.height; ++y) {
+            const int* l = labels.ptr<int>(y);
+            for (int x = box.x; x < box.x + box.width; ++x)
+                if (l[x] == i) {
+                    const double d = std::hypot(x - centre.x, y - centre.y);
+                    if (d > far) far = d, tip = {double(x), double(y)};
+                }
+        }
+        const cv::Point2d a = unit(centre - tip);
+        bool seen = false;
+        for (const auto& b : axes) seen = seen || a.dot(b) > std::cos(8 * CV_PI / 180);
+        if (!seen) axes.push_back(a);
+    }
+    return axes;
+}
+
+}  // namespace
+
+cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea) {
+    if (bgr.empty()) return {};
+    cv::Mat grey;
+    if (bgr.channels() == 3)
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = bgr;
+    const cv::Mat bright = grey > kDarkGrey;
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(bright, labels, stats, centroids, 8, CV_32S);
+    int best = 0, bestArea = 0;
+    for (int i = 1; i < n; ++i)
+        if (stats.at<int>(i, cv::CC_STAT_AREA) > bestArea) bestArea = stats.at<int>(i, cv::CC_STAT_AREA), best = i;
+    if (best == 0 || bestArea < minArea) return {};
+    std::vector<std::vector<cv::Point>> outer;
+    cv::findContours(labels == best, outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
+    cv::drawContours(mask, outer, -1, cv::Scalar(255), cv::FILLED);
+    return mask;
+}
+
+AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint) {
+    AnalysisResult result;
+    const cv::Mat mask = petalMaskOf(bgr);
+    if (mask.empty()) {
+        result.error = "no petal found: nothing brighter than the background";
+        return result;
+    }
+    const cv::Moments m = cv::moments(mask, true);
+    const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
+
+    struct Choice {
+        cv::Point2d axis;
+        Frame frame;
+        BaseEnd end;
+    };
+    std::optional<Choice> best;
+    auto baseOf = [&](const Choice& c) {
+        // Laterally, the middle of the claw's end; along the axis, its last pixel.
+        const cv::Point2d rough = c.frame.toCrop(c.end.base);
+        return extremePoint(mask, rough, -c.axis, 5.0);
+    };
+    for (const cv::Point2d& a : candidateAxes(mask, centre)) {
+        Frame f = turnedFrame(mask, centre, a);
+        BaseEnd e = examineBottom(f);
+        if (!e.isClaw) continue;
+        Choice c{a, std::move(f), e};
+        bool better = !best;
+        if (best) {
+            if (clawHint) {
+                better = cv::norm(baseOf(c) - *clawHint) < cv::norm(baseOf(*best) - *clawHint);
+            } else {
+                better = c.end.stalkLength > best->end.stalkLength;
+            }
+        }
+        if (better) best = std::move(c);
+    }
+    if (!best) {
+        result.error = "no claw found: neither end of the petal narrows to a stalk";
+        return result;
+    }
+    // Settle the axis on the line from the base through the petal's centre.
+    for (int pass = 0; pass < 2; ++pass) {
+        const cv::Point2d a = unit(centre - baseOf(*best));
+        Frame f = turnedFrame(mask, centre, a);
+        BaseEnd e = examineBottom(f);
+        if (!e.isClaw) break;
+        best = Choice{a, std::move(f), e};
+    }
+
+    PetalAnalysis p;
+    p.petalMask = mask;
+    p.axis = best->axis;
+    p.base = baseOf(*best);
+    p.junctionPx = best->end.junction;
+    p.clawWidthPx = best->end.clawWidth;
+    p.apex = findApex(mask, p.base, p.axis, p.junctionPx, p.notched);
+    result.petal = p;
+    return result;
+}
+
+cv::Mat clawMaskOf(const PetalAnalysis& p) {
+    cv::Mat below = cv::Mat::zeros(p.petalMask.size(), CV_8UC1);
+    for (int y = 0; y < below.rows; ++y) {
+        const uchar* in = p.petalMask.ptr<uchar>(y);
+        uchar* out = below.ptr<uchar>(y);
+        for (int x = 0; x < below.cols; ++x)
+            if (in[x] && (cv::Point2d(x, y) - p.base).dot(p.axis) <= p.junctionPx) out[x] = 255;
+    }
+    // Only the part joined to the base: a lobe hanging beside the claw is not claw.
+    cv::Point seed(int(std::lround(p.base.x)), int(std::lround(p.base.y)));
+    seed.x = std::clamp(seed.x, 0, below.cols - 1);
+    seed.y = std::clamp(seed.y, 0, below.rows - 1);
+    if (!below.at<uchar>(seed)) {
+        double bestD = 1e18;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const cv::Point q = seed + cv::Point(dx, dy);
+                if (q.inside(cv::Rect(0, 0, below.cols, below.rows)) && below.at<uchar>(q) &&
+                    std::hypot(dx, dy) < bestD)
+                    bestD = std::hypot(dx, dy), seed = q;
+            }
+        if (bestD > 1e17) return cv::Mat::zeros(below.size(), CV_8UC1);
+    }
+    cv::Mat claw = cv::Mat::zeros(below.rows + 2, below.cols + 2, CV_8UC1);
+    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+    return claw(cv::Rect(1, 1, below.cols, below.rows)).clone();
+}
+
+}  // namespace helpers

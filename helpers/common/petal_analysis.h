@@ -1,0 +1,40 @@
+#pragma once
+// Classical analysis of one petal crop shared by the default claw segmenter and keypoint
+// detector: the petal mask from the dark background, the petal's axis, which end carries the
+// claw, where the claw meets the blade, and the apex.
+
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+namespace helpers {
+
+constexpr int kDarkGrey = 50;  // grey values up to this are background, as in the measurement tool
+
+struct PetalAnalysis {
+    cv::Mat petalMask;      // 255 on the petal: largest bright region, holes filled
+    cv::Point2d base;       // free end of the claw, on the petal's outline
+    cv::Point2d apex;       // distal tip, or the bottom of the cleft of a notched apex
+    cv::Point2d axis;       // unit vector from the base toward the apex
+    double junctionPx = 0;  // distance along the axis from the base to the claw's junction with the blade
+    double clawWidthPx = 0;
+    bool notched = false;
+};
+
+struct AnalysisResult {
+    std::optional<PetalAnalysis> petal;
+    std::string error;  // why there is no result
+};
+
+// Petal mask of a colour crop: the largest region brighter than the background, holes
+// filled; empty when there is no region of at least `minArea` pixels.
+cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea = 2000);
+
+// Full analysis. `clawHint`, when given, is a point on the claw (for example the centre of a
+// claw mask made by another program): the end of the petal nearest to it is taken as the base.
+AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint = std::nullopt);
+
+// The claw: petal pixels between the base and the junction, connected to the base.
+cv::Mat clawMaskOf(const PetalAnalysis& petal);
+
+}  // namespace helpers

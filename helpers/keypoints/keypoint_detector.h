@@ -1,0 +1,38 @@
+#pragma once
+// Default keypoint detector: the apex and the base of the petal in a crop, answered in the
+// measurement tool's keypoint exchange format.
+
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+namespace helpers {
+
+constexpr const char* kRequestFile = "coco_demo.json";
+constexpr const char* kImageFile = "IMAGE.jpg";
+constexpr const char* kClawImageFile = "IMAGERES_ONGLET.jpg";
+constexpr const char* kAnswerFile = "result.txt";
+
+struct KeypointRequest {
+    int width = 0, height = 0;
+    cv::Rect box;  // bounding box of the petal's outline
+};
+
+// Reads the request; nothing and a reason in `error` when it is not a usable request.
+std::optional<KeypointRequest> parseRequest(const std::string& json, std::string& error);
+
+struct Keypoints {
+    cv::Point apex, base;
+};
+
+// `clawMask` may be empty; when it holds a claw, the end of the petal that carries it is the base.
+std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointRequest& request, const cv::Mat& clawMask,
+                                         std::string& error);
+
+// The answer file's text: a header line, then the apex and the base records.
+std::string formatAnswer(const Keypoints& k);
+
+// The whole program in a working folder. Returns the exit status; messages go to `err`.
+int runKeypointDetector(const std::string& folder, std::ostream& err);
+
+}  // namespace helpers

@@ -1,0 +1,28 @@
+#pragma once
+// Default claw segmenter: finds the narrow stalk-like base of the petal in a crop.
+
+#include <opencv2/core.hpp>
+#include <string>
+
+namespace helpers {
+
+constexpr const char* kSegmenterInput = "IMAGE.jpg";
+constexpr const char* kClawMaskFile = "IMAGERES_ONGLET.jpg";
+constexpr const char* kClawOverlayFile = "IMAGE_overlapped_onglet.jpg";
+
+struct ClawSegmentation {
+    cv::Mat clawMask;  // same size as the crop: 255 on the claw, 0 elsewhere; empty on failure
+    cv::Mat overlay;   // the crop with the claw tinted
+    std::string error;
+};
+
+ClawSegmentation segmentClaw(const cv::Mat& bgr);
+
+// The crop with the claw tinted red and its outline drawn, for the botanist to check the cut.
+cv::Mat clawOverlay(const cv::Mat& bgr, const cv::Mat& clawMask);
+
+// The whole program in a working folder: reads IMAGE.jpg, writes the two images.
+// Returns the exit status; messages go to `err`.
+int runSegmenter(const std::string& folder, std::ostream& err);
+
+}  // namespace helpers

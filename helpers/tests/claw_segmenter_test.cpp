@@ -1,0 +1,116 @@
+#include "claw_segmenter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "helper_fixtures.h"
+#include "petal_analysis.h"
+
+using namespace petal_synth;
+using helpers_test::throughJpeg;
+
+namespace {
+
+struct ClawCase {
+    const char* name;
+    BladeShape shape;
+    double angleDeg;
+    double notchMm;
+    double clawLengthMm;  // 0 keeps the preset's
+};
+
+class ClawOnGeneratedPetals : public ::testing::TestWithParam<ClawCase> {};
+
+// The mask must cover the claw region and stop at the junction, whichever way the petal lies.
+TEST_P(ClawOnGeneratedPetals, MatchesTheTrueClawRegion) {
+    const ClawCase& c = GetParam();
+    PetalSpec spec = presetSpec(c.shape);
+    spec.notchDepthMm = c.notchMm;
+    if (c.clawLengthMm > 0) spec.clawLengthMm = c.clawLengthMm;
+    const PetalCrop crop = renderCrop(spec, c.angleDeg, 25);
+    const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(crop.image));
+    ASSERT_FALSE(s.clawMask.empty()) << s.error;
+    ASSERT_EQ(s.clawMask.size(), crop.image.size());
+
+    const cv::Mat both = s.clawMask & crop.clawMask, either = s.clawMask | crop.clawMask;
+    EXPECT_GT(double(cv::countNonZero(both)) / cv::countNonZero(either), 0.9);
+
+    const cv::Point2d base = crop.truth.basePx;
+    const cv::Point2d axis = (crop.truth.apexPx - base) / cv::norm(crop.truth.apexPx - base);
+    const double junction = cv::norm(crop.truth.junctionPx - base);
+    double reach = 0;
+    for (int y = 0; y < s.clawMask.rows; ++y)
+        for (int x = 0; x < s.clawMask.cols; ++x)
+            if (s.clawMask.at<uchar>(y, x)) reach = std::max(reach, (cv::Point2d(x, y) - base).dot(axis));
+    EXPECT_NEAR(reach, junction, 2.0);
+    EXPECT_EQ(s.overlay.size(), crop.image.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Petals, ClawOnGeneratedPetals,
+                         ::testing::Values(ClawCase{"upright", BladeShape::Elliptic, 0, 0, 0},
+                                           ClawCase{"sideways", BladeShape::Obovate, 90, 0, 0},
+                                           ClawCase{"upsideDown", BladeShape::Ovate, 180, 0, 0},
+                                           ClawCase{"lyingLeft", BladeShape::Narrow, 270, 0, 0},
+                                           ClawCase{"slanted", BladeShape::Elliptic, 33, 0, 0},
+                                           ClawCase{"notchedApex", BladeShape::Obovate, 0, 1.2, 0},
+                                           ClawCase{"notchedUpsideDown", BladeShape::Orbicular, 180, 0.8, 0},
+                                           ClawCase{"veryShortClaw", BladeShape::Elliptic, 0, 0, 0.35},
+                                           ClawCase{"strap", BladeShape::Strap, 90, 0, 0},
+                                           ClawCase{"veryNarrow", BladeShape::VeryNarrow, 0, 0, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ClawSegmenter, IgnoresDustAndAPetalTouchingTheBorder) {
+    const PetalSpec spec = presetSpec(BladeShape::Elliptic);
+    PetalCrop crop = renderCrop(spec, 0, 25);
+    cv::Mat image = crop.image.clone();
+    cv::circle(image, {8, 8}, 3, cv::Scalar::all(230), cv::FILLED);
+    cv::circle(image, {image.cols - 12, image.rows / 2}, 5, cv::Scalar::all(200), cv::FILLED);
+    // Cut the crop through the blade's side, so the petal touches the border.
+    const cv::Rect cut(12, 0, image.cols - 12, image.rows);
+    const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image(cut).clone()));
+    ASSERT_FALSE(s.clawMask.empty()) << s.error;
+    const cv::Mat truth = crop.clawMask(cut);
+    EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.9);
+}
+
+TEST(ClawSegmenter, ReportsWhatItCannotFind) {
+    const cv::Mat black(400, 300, CV_8UC3, cv::Scalar::all(12));
+    EXPECT_NE(helpers::segmentClaw(black).error.find("no petal"), std::string::npos);
+    cv::Mat oval = black.clone();  // a blade without any stalk
+    cv::ellipse(oval, {150, 200}, {90, 160}, 0, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
+    const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(oval));
+    EXPECT_TRUE(s.clawMask.empty());
+    EXPECT_NE(s.error.find("no claw"), std::string::npos);
+}
+
+TEST(ClawSegmenterProgram, WritesBothImagesOrNothing) {
+    helpers_test::ScratchDir dir("segmenter");
+    std::ostringstream err;
+    cv::imwrite(dir.file(helpers::kClawMaskFile), cv::Mat(10, 10, CV_8UC1, cv::Scalar(255)));  // an earlier run's
+    EXPECT_NE(helpers::runSegmenter(dir.path(), err), 0);
+    EXPECT_NE(err.str().find("IMAGE.jpg"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(helpers::kClawMaskFile)));
+
+    cv::imwrite(dir.file("IMAGE.jpg"), cv::Mat(300, 200, CV_8UC3, cv::Scalar::all(10)));
+    EXPECT_NE(helpers::runSegmenter(dir.path(), err), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(helpers::kClawMaskFile)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(helpers::kClawOverlayFile)));
+
+    const PetalCrop crop = renderCrop(presetSpec(BladeShape::Narrow), 0, 25);
+    cv::imwrite(dir.file("IMAGE.jpg"), crop.image);
+    ASSERT_EQ(helpers::runSegmenter(dir.path(), err), 0) << err.str();
+    const cv::Mat mask = cv::imread(dir.file(helpers::kClawMaskFile), cv::IMREAD_GRAYSCALE);
+    const cv::Mat overlay = cv::imread(dir.file(helpers::kClawOverlayFile), cv::IMREAD_COLOR);
+    EXPECT_EQ(mask.size(), crop.image.size());
+    EXPECT_EQ(overlay.size(), crop.image.size());
+    EXPECT_GT(cv::countNonZero(mask > 127), 0.8 * cv::countNonZero(crop.clawMask));
+    // Nothing but the two answers is left behind.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 3);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "keypoint_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "helper_fixtures.h"
+#include "helper_io.h"
+
+using namespace petal_synth;
+using helpers_test::throughJpeg;
+
+namespace {
+
+std::string requestText(int w, int h, cv::Rect b) {
+    std::ostringstream os;
+    os << R"({"categories":[{"id":1,"name":"points","supercategory":"points","keypoints":["apex","base"],)"
+       << R"("skeleton":[[0,1]]}],"images":[{"id":1,"file_name":"image.jpg","width":)" << w << R"(,"height":)" << h
+       << R"(}],"annotations":[{"id":1, "image_id":1, "category_id" : 1, "bbox" : [)" << b.x << ',' << b.y << ','
+       << b.width << ',' << b.height << R"(],"iscrowd":0}]})";
+    return os.str();
+}
+
+helpers::KeypointRequest requestFor(const cv::Mat& image) {
+    return {image.cols, image.rows, cv::Rect(11, 11, image.cols - 22, image.rows - 22)};
+}
+
+struct KeypointCase {
+    const char* name;
+    BladeShape shape;
+    double angleDeg;
+    double notchMm;
+};
+
+class KeypointsOnGeneratedPetals : public ::testing::TestWithParam<KeypointCase> {};
+
+// The base is the free end of the claw and the apex the tip, or the bottom of the cleft.
+TEST_P(KeypointsOnGeneratedPetals, LandOnTheTrueApexAndBase) {
+    const KeypointCase& c = GetParam();
+    PetalSpec spec = presetSpec(c.shape);
+    spec.notchDepthMm = c.notchMm;
+    const PetalCrop crop = renderCrop(spec, c.angleDeg, 25);
+    const cv::Mat image = throughJpeg(crop.image);
+    std::string error;
+    const auto k = helpers::detectKeypoints(image, requestFor(image), cv::Mat(), error);
+    ASSERT_TRUE(k) << error;
+    EXPECT_LE(cv::norm(cv::Point2d(k->base) - crop.truth.basePx), 2.5);
+    EXPECT_LE(cv::norm(cv::Point2d(k->apex) - crop.truth.apexPx), 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Petals, KeypointsOnGeneratedPetals,
+                         ::testing::Values(KeypointCase{"upright", BladeShape::Elliptic, 0, 0},
+                                           KeypointCase{"sideways", BladeShape::Ovate, 90, 0},
+                                           KeypointCase{"upsideDown", BladeShape::Narrow, 180, 0},
+                                           KeypointCase{"slanted", BladeShape::Obovate, 20, 0},
+                                           KeypointCase{"notched", BladeShape::Obovate, 0, 1.0},
+                                           KeypointCase{"notchedLyingLeft", BladeShape::Elliptic, 270, 0.6},
+                                           KeypointCase{"round", BladeShape::Orbicular, 0, 0},
+                                           KeypointCase{"strap", BladeShape::Strap, 0, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(KeypointDetector, FollowsTheClawImageToTheBase) {
+    // A petal with a stalk at both ends: the claw image decides which one is the base.
+    PetalCrop crop = renderCrop(presetSpec(BladeShape::Elliptic), 0, 40);
+    cv::Mat image = crop.image.clone();
+    const cv::Point2d b = crop.truth.basePx, a = crop.truth.apexPx;
+    cv::rectangle(image, cv::Point(int(a.x) - 15, int(a.y) - 30), cv::Point(int(a.x) + 15, int(a.y) + 10),
+                  cv::Scalar(215, 205, 240), cv::FILLED);
+    std::string error;
+    cv::Mat claw = cv::Mat::zeros(image.size(), CV_8UC1);
+    cv::rectangle(claw, cv::Point(int(a.x) - 10, int(a.y) - 28), cv::Point(int(a.x) + 10, int(a.y) - 5),
+                  cv::Scalar(255), cv::FILLED);
+    auto k = helpers::detectKeypoints(image, requestFor(image), claw, error);
+    ASSERT_TRUE(k) << error;
+    EXPECT_LT(k->base.y, k->apex.y);
+    claw.setTo(0);
+    cv::rectangle(claw, cv::Point(int(b.x) - 8, int(b.y) - 30), cv::Point(int(b.x) + 8, int(b.y)), cv::Scalar(255),
+                  cv::FILLED);
+    k = helpers::detectKeypoints(image, requestFor(image), claw, error);
+    ASSERT_TRUE(k) << error;
+    EXPECT_GT(k->base.y, k->apex.y);
+}
+
+TEST(KeypointRequest, ReadsTheMeasurementToolsRequest) {
+    std::string error;
+    const auto r = helpers::parseRequest(requestText(640, 480, {100, 50, 200, 100}), error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->width, 640);
+    EXPECT_EQ(r->height, 480);
+    EXPECT_EQ(r->box, cv::Rect(100, 50, 200, 100));
+}
+
+TEST(KeypointRequest, RejectsMalformedRequests) {
+    const std::string good = requestText(640, 480, {100, 50, 200, 100});
+    struct Bad {
+        const char* name;
+        std::string text;
+    };
+    const Bad cases[] = {
+        {"empty", ""},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"noImages", R"({"annotations":[{"bbox":[1,2,3,4]}]})"},
+        {"stringWidth", R"({"images":[{"width":"640","height":480}],"annotations":[{"bbox":[1,2,3,4]}]})"},
+        {"zeroHeight", R"({"images":[{"width":640,"height":0}],"annotations":[{"bbox":[1,2,3,4]}]})"},
+        {"threeNumberBox", R"({"images":[{"width":640,"height":480}],"annotations":[{"bbox":[1,2,3]}]})"},
+        {"noAnnotation", R"({"images":[{"width":640,"height":480}],"annotations":[]})"},
+    };
+    for (const Bad& c : cases) {
+        std::string error;
+        EXPECT_FALSE(helpers::parseRequest(c.text, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST(KeypointDetector, RefusesAnImageOfAnotherSize) {
+    const PetalCrop crop = renderCrop(presetSpec(BladeShape::Narrow), 0, 25);
+    helpers::KeypointRequest r = requestFor(crop.image);
+    r.width += 1;
+    std::string error;
+    EXPECT_FALSE(helpers::detectKeypoints(crop.image, r, cv::Mat(), error));
+    EXPECT_NE(error.find("image"), std::string::npos);
+}
+
+TEST(KeypointDetectorProgram, AnswersOrLeavesNoAnswer) {
+    helpers_test::ScratchDir dir("keypoints");
+    std::ostringstream err;
+    ASSERT_TRUE(helpers::writeTextAtomically(dir.file("result.txt"), "id,name,x,y\n1,apex,1,1\n1,base,2,2\n"));
+    EXPECT_NE(helpers::runKeypointDetector(dir.path(), err), 0);
+    EXPECT_NE(err.str().find("coco_demo.json"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("result.txt")));  // no stale answer to be read as new
+
+    const PetalCrop crop = renderCrop(presetSpec(BladeShape::Elliptic), 0, 25);
+    cv::imwrite(dir.file("IMAGE.jpg"), crop.image);
+    ASSERT_TRUE(helpers::writeTextAtomically(dir.file("coco_demo.json"),
+                                             requestText(crop.image.cols, crop.image.rows, {11, 11, 50, 50}) + "x"));
+    EXPECT_NE(helpers::runKeypointDetector(dir.path(), err), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("result.txt")));
+
+    const cv::Rect box(11, 11, crop.image.cols - 22, crop.image.rows - 22);
+    ASSERT_TRUE(
+        helpers::writeTextAtomically(dir.file("coco_demo.json"), requestText(crop.image.cols, crop.image.rows, box)));
+    ASSERT_EQ(helpers::runKeypointDetector(dir.path(), err), 0) << err.str();
+    std::ifstream in(dir.file("result.txt"));
+    std::string header, apex, base;
+    std::getline(in, header);
+    std::getline(in, apex);
+    std::getline(in, base);
+    EXPECT_EQ(header, "id,name,x,y");
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    ASSERT_EQ(std::sscanf(apex.c_str(), "1,apex,%d,%d", &ax, &ay), 2) << apex;
+    ASSERT_EQ(std::sscanf(base.c_str(), "1,base,%d,%d", &bx, &by), 2) << base;
+    EXPECT_LE(cv::norm(cv::Point2d(ax, ay) - crop.truth.apexPx), 2.5);
+    EXPECT_LE(cv::norm(cv::Point2d(bx, by) - crop.truth.basePx), 2.5);
+}
+
+}  // namespace
