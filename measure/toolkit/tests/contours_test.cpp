@@ -17,6 +17,7 @@ void fill(cv::Mat& m, const cv::Rect& r, int value = 255) { cv::rectangle(m, r, 
 
 // The pixels of the 8-connected cv::line drawn on a blank image, visited column by column
 // from A toward B, rows from A.y toward B.y: the definition the fast rasteriser must match.
+// Pixels beyond the image are never drawn, so they are skipped rather than read.
 Points drawnLinePoints(const Segment& s, cv::Size size) {
     Points points;
     if (s.A.x == s.B.x) {
@@ -32,7 +33,7 @@ Points drawnLinePoints(const Segment& s, cv::Size size) {
     const int dy = s.A.y <= s.B.y ? 1 : -1;
     for (int x = s.A.x;; x += dx) {
         for (int y = s.A.y;; y += dy) {
-            if (blank.at<uchar>(y, x) == 255) points.emplace_back(x, y);
+            if (cv::Rect(cv::Point(), size).contains({x, y}) && blank.at<uchar>(y, x) == 255) points.emplace_back(x, y);
             if (y == s.B.y) break;
         }
         if (x == s.B.x) break;
@@ -161,6 +162,7 @@ TEST(Contours, SegmentPointsMatchTheDrawnLine) {
             if (i % 7 == 0) b = a + cv::Point(i % 3, i % 2);  // tiny
             b.x = std::min(b.x, size.width - 1);
             b.y = std::min(b.y, size.height - 1);
+            if (i % 11 == 0) b = cv::Point(b.x * 3 - size.width, b.y * 2 - size.height / 2);  // leaves the image
             const Segment s(a, b);
             ASSERT_EQ(s.getAllPoints(size), drawnLinePoints(s, size)) << a << " " << b << " in " << size;
         }
