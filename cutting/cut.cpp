@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 #include <utility>
 
+#include "cubic_turn.h"
 #include "cut_constants.h"
 
 namespace sectorin {
@@ -34,8 +35,7 @@ PetalPlan planPetals(const cv::Mat& mask) {
     findOutlines(mask, outlines, hierarchy);
 
     PetalPlan plan;
-    plan.canvas = mask.clone();
-    cv::cvtColor(plan.canvas, plan.canvas, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(mask, plan.canvas, cv::COLOR_GRAY2BGR);  // the mask itself stays untouched
 
     cv::RNG rng(kColourSeed);
     const cv::Scalar red(0, 0, 255);
@@ -81,71 +81,6 @@ cv::Mat turnMatrix(const cv::RotatedRect& rect, const CropTurn& turn) {
     return cv::getRotationMatrix2D(rect.center, static_cast<double>(turn.angleDeg), 1.0);
 }
 
-// How cv::warpAffine maps a destination pixel to the source: the forward matrix is inverted in doubles, and
-// each destination pixel gets a fixed-point source position (1/32 pixel) summed from a column term and a row
-// term, each rounded on its own to 1/1024. Feeding the same integers to cv::remap gives the same pixels for
-// any part of the destination, which a translated matrix would not (its terms round differently).
-constexpr int kAbBits = 10;
-constexpr int kAbScale = 1 << kAbBits;
-constexpr int kRoundDelta = kAbScale / cv::INTER_TAB_SIZE / 2;
-constexpr int kStripRows = 32;
-
-std::array<double, 6> inverseOf(const cv::Mat& forward) {
-    std::array<double, 6> m{};
-    for (int k = 0; k < 6; ++k) m[k] = forward.at<double>(k / 3, k % 3);
-    double d = m[0] * m[4] - m[1] * m[3];
-    d = d != 0 ? 1. / d : 0;
-    const double a11 = m[4] * d, a22 = m[0] * d;
-    m[0] = a11;
-    m[1] *= -d;
-    m[3] *= -d;
-    m[4] = a22;
-    const double b1 = -m[0] * m[2] - m[1] * m[5];
-    const double b2 = -m[3] * m[2] - m[4] * m[5];
-    m[2] = b1;
-    m[5] = b2;
-    return m;
-}
-
-// Fills `region` of `frame` (same size and type as `scan`) with the turned scan, exactly as a whole-frame
-// cubic warp with a black border would.
-void turnRegion(const cv::Mat& scan, const cv::Mat& forward, cv::Mat& frame, const cv::Rect& region) {
-    const std::array<double, 6> m = inverseOf(forward);
-    std::vector<int> adelta(region.width), bdelta(region.width);
-    for (int i = 0; i < region.width; ++i) {
-        const int x = region.x + i;
-        adelta[i] = cv::saturate_cast<int>(m[0] * x * kAbScale);
-        bdelta[i] = cv::saturate_cast<int>(m[3] * x * kAbScale);
-    }
-    const int strips = (region.height + kStripRows - 1) / kStripRows;
-    cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
-        cv::Mat xy, alpha;
-        for (int s = range.start; s < range.end; ++s) {
-            const int y0 = region.y + s * kStripRows;
-            const int rows = std::min(kStripRows, region.y + region.height - y0);
-            xy.create(rows, region.width, CV_16SC2);
-            alpha.create(rows, region.width, CV_16UC1);
-            for (int r = 0; r < rows; ++r) {
-                const int y = y0 + r;
-                const int x0 = cv::saturate_cast<int>((m[1] * y + m[2]) * kAbScale) + kRoundDelta;
-                const int yy0 = cv::saturate_cast<int>((m[4] * y + m[5]) * kAbScale) + kRoundDelta;
-                short* xyRow = xy.ptr<short>(r);
-                ushort* aRow = alpha.ptr<ushort>(r);
-                for (int i = 0; i < region.width; ++i) {
-                    const int sx = (x0 + adelta[i]) >> (kAbBits - cv::INTER_BITS);
-                    const int sy = (yy0 + bdelta[i]) >> (kAbBits - cv::INTER_BITS);
-                    xyRow[2 * i] = cv::saturate_cast<short>(sx >> cv::INTER_BITS);
-                    xyRow[2 * i + 1] = cv::saturate_cast<short>(sy >> cv::INTER_BITS);
-                    aRow[i] = static_cast<ushort>((sy & (cv::INTER_TAB_SIZE - 1)) * cv::INTER_TAB_SIZE +
-                                                  (sx & (cv::INTER_TAB_SIZE - 1)));
-                }
-            }
-            cv::Mat part = frame(cv::Rect(region.x, y0, region.width, rows));
-            cv::remap(scan, part, xy, alpha, cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0));
-        }
-    });
-}
-
 // The pixels of the turned frame that cv::getRectSubPix reads for this crop: the window from the floor of
 // its top-left corner, one more column and row for the interpolation, clipped to the frame (it repeats the
 // frame's edge beyond). A pixel of slack on each side costs nothing and covers any doubt about the floor.
@@ -168,7 +103,7 @@ cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
     // A frame of the scan's size, so that the cut sees the same borders; only the region is ever filled or
     // read, and the untouched rest of a large allocation costs no memory.
     cv::Mat frame(scan.size(), scan.type());
-    turnRegion(scan, turnMatrix(rect, turn), frame, region);
+    turnRegionCubic(scan, warpInverse(turnMatrix(rect, turn)), frame, region);
     cv::Mat crop;
     cv::getRectSubPix(frame, turn.size, rect.center, crop, frame.type());
     return crop;
