@@ -23,8 +23,8 @@ const char* const kAide =
     "\n"
     "Le programme travaille dans son propre dossier (celui de Sectorin et petales). Les chemins\n"
     "des scans sont pris par rapport au dossier d'où il est lancé. Les anciens pétales (*.jpg) du\n"
-    "dossier PETALES sont effacés avant chaque scan, ainsi que leaflet.jpg et les fichiers de\n"
-    "travail des outils.\n"
+    "dossier PETALES sont effacés avant chaque scan ; leaflet.jpg et les fichiers de travail des\n"
+    "outils y sont remplacés. Un scan ne doit donc pas se trouver dans PETALES.\n"
     "\n"
     "  --verbose   affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
@@ -73,10 +73,17 @@ int main(int argc, char** argv) {
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;
+    QStringList dossiersPris;
     for (const QString& s : scans) {
         const QString chemin = QDir(depart).absoluteFilePath(s);
         if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
-        const ResultatScan r = batch.mesurerScan(chemin);
+        // Two scans of the same name must not replace each other's results.
+        const QString base = HeadlessBatch::nomDossierResultats(chemin);
+        QString dossier = base;
+        for (int i = 2; dossiersPris.contains(dossier, Qt::CaseInsensitive); ++i)
+            dossier = base + QStringLiteral("_%1").arg(i);
+        dossiersPris << dossier;
+        const ResultatScan r = batch.mesurerScan(chemin, dossier);
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         if (!r.ok) {
             ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));

@@ -15,7 +15,7 @@ QString HeadlessBatch::nomDossierResultats(const QString& scanPath) {
     return QStringLiteral("RESULTATS_") + QFileInfo(scanPath).completeBaseName();
 }
 
-ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath) {
+ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& nomDossier) {
     ResultatScan r;
     auto echec = [&](const QString& message) {
         r.ok = false;
@@ -27,6 +27,11 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath) {
 
     // Only this scan's crops may be measured: the crops of an earlier scan go first.
     const QString petales = m_direxe + QLatin1Char('/') + QLatin1String(kDossierPetales);
+    const QString dossierScan = QFileInfo(QFileInfo(scanPath).absolutePath()).canonicalFilePath();
+    if (!dossierScan.isEmpty() && dossierScan == QFileInfo(petales).canonicalFilePath())
+        return echec(QStringLiteral("Le scan %1 est dans le dossier PETALES, qui est vidé avant chaque scan : "
+                                    "placez-le ailleurs")
+                         .arg(scan));
     if (!QDir().mkpath(petales))
         return echec(QStringLiteral("Impossible de créer le dossier %1").arg(QDir::toNativeSeparators(petales)));
     for (const QString& ancien : listerPetales(petales)) {
@@ -53,7 +58,7 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath) {
                                     "assez grand sur fond sombre)")
                          .arg(scan));
 
-    r.dossier = m_direxe + QLatin1Char('/') + nomDossierResultats(scanPath);
+    r.dossier = m_direxe + QLatin1Char('/') + (nomDossier.isEmpty() ? nomDossierResultats(scanPath) : nomDossier);
     (void)DelDir(r.dossier);  // an earlier run for a scan of that name
     const QString resultats = r.dossier + QLatin1Char('/') + QLatin1String(kDossierResultats);
     ResultsModel model;

@@ -29,7 +29,8 @@ public:
     /// Copies the scan to "leaflet.jpg" after clearing the old crops from PETALES, runs the
     /// cutting tool, measures every crop and writes <direxe>/RESULTATS_<scan name>/ with
     /// RESULTATS/ (the same tree as the window's batch) and resultats.zip.
-    ResultatScan mesurerScan(const QString& scanPath);
+    /// `nomDossier`, when given, replaces RESULTATS_<scan name> (two scans of the same name).
+    ResultatScan mesurerScan(const QString& scanPath, const QString& nomDossier = QString());
 
     /// The folder a scan's results go to: RESULTATS_ + the file name without its extension.
     static QString nomDossierResultats(const QString& scanPath);

@@ -72,6 +72,11 @@ TEST(HeadlessBatch, BadScansGiveMessagesNamingThem) {
     EXPECT_TRUE(missing.erreur.contains("missing.jpg"));
     EXPECT_TRUE(chain.programs.isEmpty());
 
+    ecrireOctets(direxe + "/PETALES/in petales.jpg", "a readable scan");
+    const ResultatScan inPetales = batch.mesurerScan(direxe + "/PETALES/in petales.jpg");
+    EXPECT_FALSE(inPetales.ok);
+    EXPECT_TRUE(QFileInfo::exists(direxe + "/PETALES/in petales.jpg"));  // the user's file is kept
+
     const ResultatScan unreadable = batch.mesurerScan(direxe + "/garbage.jpg");
     EXPECT_FALSE(unreadable.ok);
     EXPECT_TRUE(unreadable.erreur.contains("garbage.jpg"));
