@@ -34,6 +34,15 @@ QString resolveProgram(const QString& name, const QString& direxe) {
     return found;
 }
 
+bool LanceAppliAttenteFin(ProcessRunner& runner, const QString& program, const QStringList& arguments,
+                          bool cacherFenetre) {
+    RunRequest r;
+    r.program = program;
+    r.arguments = arguments;
+    r.hideWindow = cacherFenetre;
+    return runner.runAndWait(r);
+}
+
 bool startChild(QProcess& process, const RunRequest& request, const QString& direxe) {
     const QString program = resolveProgram(request.program, direxe);
     if (program.isEmpty()) return false;

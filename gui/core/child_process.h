@@ -21,6 +21,11 @@ inline constexpr char kCommandePetales[] = "petales";
 /// directory, then on PATH. Empty when no executable file is found.
 QString resolveProgram(const QString& name, const QString& direxe);
 
+/// Runs `program` with `arguments` through `runner` and waits for its end; with `cacherFenetre`
+/// no console is shown. True when it was started (it has then ended, whatever its status).
+bool LanceAppliAttenteFin(ProcessRunner& runner, const QString& program, const QStringList& arguments = {},
+                          bool cacherFenetre = false);
+
 /// Resolves the request's program and starts it in `process` (already configured by the
 /// caller for its channels). False, with nothing started, when the program is not found or
 /// cannot be started.

@@ -56,9 +56,8 @@ QString SinglePetalFlow::ouvrirScan() {
 
 void SinglePetalFlow::decouper() {
     supprimer(form1::kPetale);
-    RunRequest r;
-    r.program = QString::fromUtf8(kCommandeSectorin);
-    (void)m_runner.runAndWait(r);  // a failed cut simply leaves nothing new in PETALES
+    // A failed cut simply leaves nothing new in PETALES.
+    (void)LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin));
 }
 
 QString SinglePetalFlow::choisirPetale() {
@@ -79,9 +78,7 @@ bool SinglePetalFlow::verifierPetale() {
 }
 
 QString SinglePetalFlow::mesurer() {
-    RunRequest r;
-    r.program = chemin(kCommandePetales);
-    (void)m_runner.runAndWait(r);  // a failed measurement shows as a missing picture
+    (void)LanceAppliAttenteFin(m_runner, chemin(kCommandePetales));  // a failure shows as a missing picture
     // By bare name, from the working directory the tool wrote into.
     return QString::fromUtf8(form1::kLongueurLargeur);
 }
