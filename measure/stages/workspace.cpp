@@ -21,6 +21,9 @@ bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
 }
 
 cv::Mat readImage(const std::filesystem::path& path, int flags) {
+    // The image library would add a warning of its own about a missing file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return cv::Mat();
     try {
         return cv::imread(path.string(), flags);
     } catch (const cv::Exception&) {

@@ -1,0 +1,415 @@
+// Whole runs of `petales` in a scratch program folder, with tiny stand-ins for the two
+// outside programs that copy fixture files into place. The petals are drawn here, so every
+// measure follows from the drawing.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "petales_constants.h"
+#include "scratch_dir.h"
+#include "text_format.h"
+
+using namespace petales;
+namespace fs = std::filesystem;
+
+namespace {
+
+const double kMm = 25.4 / 1200;
+
+// 300 by 360 scan, dark surround. Blade: columns 100..199, rows 50..249. Claw: columns
+// 120..179, rows 250..289, wide enough that the claw cut's top edge, not its corners, lies
+// nearest the base.
+cv::Mat petalScan(bool notched) {
+    cv::Mat image(360, 300, CV_8UC3, cv::Scalar(20, 20, 20));
+    cv::rectangle(image, cv::Rect(100, 50, 100, 200), cv::Scalar(200, 200, 200), cv::FILLED);
+    cv::rectangle(image, cv::Rect(120, 250, 60, 40), cv::Scalar(200, 200, 200), cv::FILLED);
+    if (notched) {
+        const std::vector<cv::Point> cut = {{130, 50}, {170, 50}, {150, 80}};
+        cv::fillConvexPoly(image, cut, cv::Scalar(20, 20, 20));
+    }
+    return image;
+}
+
+cv::Mat clawImage(cv::Size size = {300, 360}) {
+    cv::Mat claw = cv::Mat::zeros(size, CV_8UC1);
+    cv::rectangle(claw, cv::Rect(120, 250, 60, 40), cv::Scalar(255), cv::FILLED);
+    return claw;
+}
+
+const char* kAnswer = "id,name,x,y\n1,apex,150,40\n1,base,150,300\n";
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// A program folder: fixtures, stand-ins for the outside programs, and the run itself.
+class ProgramFolder {
+public:
+    ScratchDir dir;
+
+    void image(const std::string& name, const cv::Mat& m) const {
+        // PNG under any name: lossless, and the image library reads it by its content.
+        std::vector<uchar> bytes;
+        cv::imencode(".png", m, bytes);
+        dir.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    void script(const std::string& name, const std::string& body) const {
+        dir.write(name, "#!/bin/sh\n" + body);
+        fs::permissions(dir / name, fs::perms::owner_all);
+    }
+    // The segmenter copies the claw fixture, the keypoint program the answer fixture.
+    void standardPrograms(const cv::Mat& claw, const std::string& answer) const {
+        image("claw_fixture.png", claw);
+        dir.write("answer_fixture.txt", answer);
+        script(kSegmenterProgram,
+               "echo segmenter ran\ncp claw_fixture.png IMAGERES_ONGLET.jpg\ncp IMAGE.jpg "
+               "IMAGE_overlapped_onglet.jpg\n");
+        script(kKeypointProgram, "echo keypoints ran\ncp answer_fixture.txt result.txt\n");
+    }
+    RunResult run(const std::string& arguments) const {
+        const fs::path out = dir.path().string() + ".out", err = dir.path().string() + ".err";
+        const std::string command = "cd '" + dir.path().string() + "' && '" PETALES_EXE "' " + arguments + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        RunResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+        return names;
+    }
+
+private:
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) result.push_back(l);
+    return result;
+}
+
+std::string quoted(const std::vector<std::string>& cells) {
+    std::string line;
+    for (const std::string& c : cells) line += "\"" + c + "\";";
+    return line + ";\r\n";
+}
+
+const std::string kHeader =
+    quoted({"Largeur (mm) : ", "Longueur (mm): ", "Longueur sans onglet (mm): ", "Longueur de l'onglet (mm): ",
+            "Echancrure (mm): ", "Ratio Largeur/Longueur avec onglet (%): ", "Ratio Largeur/Longueur sans onglet (%): ",
+            "Distance intersection longueur sans onglet / largeur \xC3\xA0 la base sans onglet (% de la longueur sans "
+            "onglet): ",
+            "Fen\xC3\xAAtre glissante de 60% de la longueur de la base \xC3\xA0 l'apex, et on prend le minimum des "
+            "100*(largeur maximale-largeur minimale/largeur maximale) dans la fen\xC3\xAAtre (%) ",
+            "Niveau de la fen\xC3\xAAtre (% de la longueur sans onglet): ", "Forme ovale, obovale, elliptique: ",
+            "Forme large,\xC3\xA9troit, orbiculaire: ", "Forme oblong: "});
+
+std::string mm(double px) { return doubleToStringRounded(px * kMm, 2); }
+std::string pct(double v) { return doubleToStringRounded(v, 2); }
+
+// Every chord of the blade crosses its 100 columns and ends one pixel beyond each side; the
+// direction of a vertical axis (180.00000000000003 degrees) moves the forward end one row.
+const double kWidth = std::hypot(101.0, 1.0);
+// The claw outline loses its first point (the top-left corner); the other diagonal stays.
+const double kClawLength = std::hypot(59.0, 39.0);
+
+}  // namespace
+
+TEST(PetalesRun, RectangleBladeWithRectangleClaw) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), std::string(kAnswer) + "1,apex\n");  // plus one malformed line
+    const RunResult r = f.run("petal.png");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // Apex (150, 50), base (150, 289) at the bottom of the claw. Base without claw: the claw
+    // widened by 10 pixels leaves the blade from row 239 up, so (150, 239).
+    const double lengthWithClaw = 239, lengthWithoutClaw = 189;
+    // The widest chord is the first full one from the base: row 249, from (99, 248) to
+    // (200, 249). It meets the vertical length line at (150, 248), 9 pixels from its base end.
+    const double intersection = 9 * 100 / lengthWithoutClaw;
+    // Constant width: the first window wins, centre trunc(0.3 * 189) = 56.
+    const double level = 56 * 100 / lengthWithoutClaw;
+    EXPECT_EQ(f.dir.read(kResultsFile),
+              kHeader + quoted({mm(kWidth), mm(lengthWithClaw), mm(lengthWithoutClaw), mm(kClawLength), "0",
+                                pct(kWidth * 100 / lengthWithClaw), pct(kWidth * 100 / lengthWithoutClaw),
+                                pct(intersection), "0", pct(level), "ovale", "etroit", "oblong"}));
+
+    // The outline loses the top-left corner (100, 50), its first point; the box stays.
+    EXPECT_EQ(f.dir.read(kRequestFile),
+              "{\"categories\":[{\"id\":1,\"name\":\"points\",\"supercategory\":\"points\",\"keypoints\":[\"apex\","
+              "\"base\"],\"skeleton\":[[0,1]]}],\"images\":[{\"id\":1,\"file_name\":\"image.jpg\",\"width\":300,"
+              "\"height\":360}],\"annotations\":[{\"id\":1, \"image_id\":1, \"category_id\" : 1, \"bbox\" : "
+              "[100,50,100,240],\"iscrowd\":0}]}");
+
+    // Console: the petal outline runs through 674 boundary pixels (99 + 199 + 19 + 1 + 39 along
+    // the right half from the top-left corner, the inner corners cut diagonally, 59 across the
+    // claw, the same back up the left) around 99 * 199 + 60 + 59 * 39 square pixels; the
+    // claw's through 196 around 59 * 39.
+    const std::vector<std::string> want = {"opencv version : 4.6",
+                                           "segmenter ran",
+                                           "aa",
+                                           "bb",
+                                           "cc",
+                                           "contours[i].size()674",
+                                           "contourArea22062",
+                                           "contour2.size()=674",
+                                           "contour.size()=674",
+                                           "keypoints ran",
+                                           "~contours\\[i\\]\\.size\\(\\)\\d+",
+                                           "~contourArea[0-9.]+",
+                                           "~contour2\\.size\\(\\)=\\d+",
+                                           "~contour\\.size\\(\\)=\\d+",
+                                           "S2 : ",
+                                           "A : Point( x = 99 , y = 248 ), B : Point( x = 200, y = 249 ), Slope : "
+                                           "0.00990099, y0 =247.02",
+                                           "pas d'echancrure !",
+                                           "forme : ovale",
+                                           "contours[i].size()196",
+                                           "contourArea2301",
+                                           "contour2.size()=196",
+                                           "contour.size()=196"};
+    const std::vector<std::string> got = lines(r.out);
+    ASSERT_EQ(got.size(), want.size()) << r.out;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i][0] == '~')  // a pattern: the outline without claw follows the dilation's shape
+            EXPECT_TRUE(std::regex_match(got[i], std::regex(want[i].substr(1)))) << i << ": " << got[i];
+        else
+            EXPECT_EQ(got[i], want[i]) << i;
+    }
+    EXPECT_EQ(r.err, std::string(kMalformedAnswerLine) + "1,apex\n");
+
+    std::set<std::string> expected = {"petal.png",
+                                      "claw_fixture.png",
+                                      "answer_fixture.txt",
+                                      kSegmenterProgram,
+                                      kKeypointProgram,
+                                      kImageFile,
+                                      kClawImageFile,
+                                      kClawOverlayFile,
+                                      kGreyFile,
+                                      kBwFile,
+                                      kBw2File,
+                                      kGrabCutFile,
+                                      kWithoutClawFile,
+                                      kRequestFile,
+                                      kOutlineFile,
+                                      kOutlineWithoutClawFile,
+                                      kAnswerFile,
+                                      kApexBaseFile,
+                                      kLengthWidthFile,
+                                      kDrawing3File,
+                                      kBaseWithoutClawFile,
+                                      kClawOutlineFile,
+                                      kResultsFile};
+    EXPECT_EQ(f.files(), expected);
+
+    // The length image: the white width and length, and no notch lines.
+    const cv::Mat drawing = cv::imread((f.dir / kLengthWidthFile).string());
+    EXPECT_GT(drawing.at<cv::Vec3b>(150, 150)[1], 200);  // on the apex-base segment
+    EXPECT_GT(drawing.at<cv::Vec3b>(249, 110)[0], 200);  // on the width
+}
+
+TEST(PetalesRun, NotchedBlade) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(true));
+    f.standardPrograms(clawImage(), "h\n1,apex,150,85\n1,base,150,300\n");
+    const RunResult r = f.run("petal.png");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(kNoNotch), std::string::npos);
+
+    // The V cut ends at (150, 80): the apex is (150, 81), 31 rows below the lobe line
+    // through the top corners. The perpendicular through the apex comes out one column to the
+    // left (its ends are truncated on their own), so the notch foot is (149, 50).
+    const double notch = std::hypot(1.0, 31.0);
+    const double lengthWithClaw = std::hypot(1.0, 239.0);  // base (150, 289) to the foot
+    const double lengthWithoutClaw = 239 - 81;
+    const double intersection = 9 * 100 / lengthWithoutClaw;
+    const double level = 47 * 100 / lengthWithoutClaw;  // centre trunc(0.3 * 158)
+    EXPECT_NEAR(notch, 30, 1.5);                        // the drawn cut is 30 rows deep
+    EXPECT_EQ(f.dir.read(kResultsFile),
+              kHeader + quoted({mm(kWidth), mm(lengthWithClaw), mm(lengthWithoutClaw), mm(kClawLength), mm(notch),
+                                pct(kWidth * 100 / lengthWithClaw), pct(kWidth * 100 / lengthWithoutClaw),
+                                pct(intersection), "0", pct(level), "ovale", "etroit", "oblong"}));
+
+    const cv::Mat drawing = cv::imread((f.dir / kLengthWidthFile).string());
+    const cv::Vec3b lobeLine = drawing.at<cv::Vec3b>(50, 120), notchLine = drawing.at<cv::Vec3b>(65, 150);
+    EXPECT_GT(lobeLine[0], 200);  // cyan
+    EXPECT_GT(lobeLine[1], 200);
+    EXPECT_LT(lobeLine[2], 60);
+    EXPECT_LT(notchLine[0], 60);  // green
+    EXPECT_GT(notchLine[1], 200);
+}
+
+TEST(PetalesRun, ArgumentsChooseTheImage) {
+    struct Case {
+        const char* file;
+        const char* arguments;
+    };
+    for (const Case& c : {Case{"petale.jpg", ""}, Case{"my petal.png", "\"my petal.png\" other.png"}}) {
+        ProgramFolder f;
+        f.image(c.file, petalScan(false));
+        f.standardPrograms(clawImage(), kAnswer);
+        const RunResult r = f.run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+        EXPECT_TRUE(f.dir.has(kResultsFile)) << c.file;
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    void (*setup)(const ProgramFolder&);
+    const char* arguments;
+    int status;
+    std::string message;  // what standard error must say
+};
+
+class PetalesFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PetalesFailure, ReportsAndLeavesTheEarlierResults) {
+    const FailureCase& c = GetParam();
+    ProgramFolder f;
+    f.dir.write(kResultsFile, "earlier");
+    c.setup(f);
+    const RunResult r = f.run(c.arguments);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_EQ(f.dir.read(kResultsFile), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PetalesFailure,
+    ::testing::Values(
+        FailureCase{"UnreadableImage",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("petal.png", "not an image");
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "petal.png", kExitBadInput, std::string(kCannotReadImage) + "petal.png\n"},
+        FailureCase{"NoArgumentAndNoPetale", [](const ProgramFolder& f) { f.standardPrograms(clawImage(), kAnswer); },
+                    "", kExitBadInput, std::string(kCannotReadImage) + "petale.jpg\n"},
+        FailureCase{"SegmenterLeavesNothing",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), kAnswer);
+                        f.script(kSegmenterProgram, "exit 0\n");
+                    },
+                    "petal.png", kExitBadInput, std::string(kClawImageMissing) + kClawImageFile + "\n"},
+        FailureCase{"StaleClawImageIsNotUsed",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), kAnswer);
+                        f.image(kClawImageFile, clawImage());
+                        f.script(kSegmenterProgram, "exit 0\n");
+                    },
+                    "petal.png", kExitBadInput, std::string(kClawImageMissing) + kClawImageFile + "\n"},
+        FailureCase{"NoOutsidePrograms", [](const ProgramFolder& f) { f.image("petal.png", petalScan(false)); },
+                    "petal.png", kExitBadInput, std::string(kClawImageMissing) + kClawImageFile + "\n"},
+        FailureCase{"ClawImageOfAnotherSize",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage({300, 359}), kAnswer);
+                    },
+                    "petal.png", kExitBadInput, kClawImageSize},
+        FailureCase{"EveryPixelDark",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", cv::Mat(360, 300, CV_8UC3, cv::Scalar::all(50)));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "petal.png", kExitBadInput, std::string(kOneLabelKind) + "\n"},
+        FailureCase{"NoPixelDark",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", cv::Mat(360, 300, CV_8UC3, cv::Scalar::all(51)));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "petal.png", kExitBadInput, std::string(kOneLabelKind) + "\n"},
+        FailureCase{"PetalTooSmall",
+                    [](const ProgramFolder& f) {
+                        cv::Mat scan(360, 300, CV_8UC3, cv::Scalar(20, 20, 20));
+                        cv::rectangle(scan, cv::Rect(100, 100, 90, 90), cv::Scalar(200, 200, 200), cv::FILLED);
+                        f.image("petal.png", scan);  // 89 * 89 square pixels inside its outline
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "petal.png", kExitBadInput, std::string(kEmptyPetalOutline) + "\n"},
+        FailureCase{"KeypointProgramLeavesNothing",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), kAnswer);
+                        f.dir.write(kAnswerFile, kAnswer);  // an earlier petal's answer
+                        f.script(kKeypointProgram, "exit 0\n");
+                    },
+                    "petal.png", kExitBadInput, std::string(kAnswerMissing) + kAnswerFile + "\n"},
+        FailureCase{"AnswerWithoutBase",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), "h\n1,apex,150,40\n1,Base,150,300\n");
+                    },
+                    "petal.png", kExitBadInput, std::string(kKeypointMissing) + "1,base in result.txt\n"},
+        FailureCase{"AnswerWithHeaderOnly",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), "h\n");
+                    },
+                    "petal.png", kExitBadInput, std::string(kKeypointMissing) + "1,apex and 1,base in result.txt\n"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PetalesRun, NoClawEndsWithStatusOneAfterTheClasses) {
+    ProgramFolder f;
+    f.dir.write(kResultsFile, "earlier");
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(cv::Mat::zeros(360, 300, CV_8UC1), kAnswer);
+    const RunResult r = f.run("petal.png");
+    EXPECT_EQ(r.status, kExitNoClaw) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out.back(), "Erreur \xC3\xA0 getAllPointsOfContour : contour.size()=0");
+    EXPECT_EQ(out[out.size() - 4], "forme : ovale");
+    EXPECT_TRUE(f.dir.has(kBaseWithoutClawFile));
+    EXPECT_FALSE(f.dir.has(kClawOutlineFile));
+    EXPECT_EQ(f.dir.read(kResultsFile), "earlier");
+}
+
+TEST(PetalesRun, UnwritableResultsFileIsStatusThree) {
+    ProgramFolder f;
+    fs::create_directory(f.dir / kResultsFile);
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    const RunResult r = f.run("petal.png");
+    EXPECT_EQ(r.status, kExitResultsNotWritable);
+    EXPECT_EQ(r.err, std::string(kResultsNotWritable) + kResultsFile + "\n");
+}
+
+TEST(PetalesRun, UnwritableRequestIsReportedAndTheRunGoesOn) {
+    ProgramFolder f;
+    fs::create_directory(f.dir / kRequestFile);
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    const RunResult r = f.run("petal.png");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, std::string(kRequestNotWritable) + "\n");
+    EXPECT_NE(r.out.find("keypoints ran"), std::string::npos);
+    EXPECT_TRUE(f.dir.has(kResultsFile));
+}
