@@ -1,7 +1,6 @@
 #include "geometry.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <locale>
