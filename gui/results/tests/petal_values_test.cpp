@@ -18,6 +18,7 @@ struct FieldsCase {
     const char* line;
     QStringList fields;
 };
+void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.name; }
 class Fields : public ::testing::TestWithParam<FieldsCase> {};
 TEST_P(Fields, SplitAtSemicolonsOutsideQuotes) { EXPECT_EQ(decouperChamps(GetParam().line), GetParam().fields); }
 INSTANTIATE_TEST_SUITE_P(Cases, Fields,
@@ -38,6 +39,7 @@ struct NumberCase {
     const char* text;
     std::optional<double> value;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 class Numbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(Numbers, ReadWithDecimalComma) {
     const NumberCase& c = GetParam();

@@ -40,6 +40,7 @@ struct StatsCase {
     std::vector<double> values;
     const char *max, *min, *mean, *ecartMax, *ecartType;
 };
+void PrintTo(const StatsCase& c, std::ostream* os) { *os << c.name; }
 class StatsTexts : public ::testing::TestWithParam<StatsCase> {};
 TEST_P(StatsTexts, MatchPopulationStatistics) {
     const StatsCase& c = GetParam();
@@ -79,6 +80,7 @@ struct ArronditCase {
     double value;
     const char* text;
 };
+void PrintTo(const ArronditCase& c, std::ostream* os) { *os << c.name; }
 class Arrondit : public ::testing::TestWithParam<ArronditCase> {};
 TEST_P(Arrondit, CutsToTwoDecimalsWithComma) { EXPECT_EQ(arrondit(GetParam().value), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(
