@@ -44,6 +44,9 @@ CropTurn cropTurn(const cv::RotatedRect& rect);
 /// pixels are the same as those of cropByWholeTurn.
 cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect);
 
+/// The crops of all rectangles, in their order, worked on side by side.
+std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::RotatedRect>& rects);
+
 /// The same crop by turning the whole scan first. Slow on big scans; kept as the reference.
 cv::Mat cutCropByWholeTurn(const cv::Mat& scan, const cv::RotatedRect& rect);
 

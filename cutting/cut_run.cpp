@@ -68,9 +68,9 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
 
     const PetalPlan plan = planPetals(mask);
     makeCropFolder(workDir, err);
-    for (std::size_t n = 0; n < plan.rects.size(); ++n) {
-        allWritten &= writeImage(workDir, cropName(scanArg, n), cutCrop(scan, plan.rects[n]), err);
-    }
+    const std::vector<cv::Mat> crops = cutCrops(scan, plan.rects);
+    for (std::size_t n = 0; n < crops.size(); ++n)
+        allWritten &= writeImage(workDir, cropName(scanArg, n), crops[n], err);
 
     allWritten &= writeImage(workDir, kDrawingFile, plan.canvas, err);
     return allWritten ? 0 : kStatusFailed;

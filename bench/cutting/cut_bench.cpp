@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     const double maskSec = secondsOf([&] { mask = petalMask(grey); });
     const double planSec = secondsOf([&] { plan = planPetals(mask); });
     std::vector<cv::Mat> crops;
-    for (const cv::RotatedRect& r : plan.rects) crops.push_back(cutCrop(scan, r));
+    const double cropsSec = secondsOf([&] { crops = cutCrops(scan, plan.rects); });
     const fs::path io = dir / "io";
     fs::create_directories(io / "PETALES");
     const double ioSec = bestOf(repeats, [&] {
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     std::printf("ratio run / (read + write)      %8.3f\n", runSec / ioSec);
     std::printf("  of which: read %.3f s, grey %.3f s, mask %.3f s, outlines and drawing %.3f s\n", readSec, greySec,
                 maskSec, planSec);
-    std::printf("crops turned by region          %8.3f s\n", cropSec);
+    std::printf("all crops, side by side         %8.3f s\n", cropsSec);
+    std::printf("crops turned by region, one by one %5.3f s\n", cropSec);
     std::printf("crops turned by whole scan      %8.3f s\n", wholeSec);
     std::printf("largest difference region/whole %8.0f grey levels\n", maxDiff);
     std::printf("largest difference shifted/whole %7.0f grey levels (translation folded into the matrix)\n",
