@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <functional>
@@ -35,6 +36,19 @@ void whenConsoleShows(std::function<bool(ConsoleDialog*)> ready, std::function<v
 }
 
 bool processGone(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0; }
+
+// True when `pid` is gone or a zombie within a few seconds: a killed process dies asynchronously.
+bool endsSoon(qint64 pid) {
+    for (int i = 0; i < 300; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray fields = stat.readAll();
+        const qsizetype close = fields.lastIndexOf(')');
+        if (close < 0 || fields.mid(close + 2, 1) == "Z") return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -95,12 +109,7 @@ TEST(ConsoleRunner, ClosingTheConsoleEndsTheToolAndWhatItStarted) {
     // The helper, orphaned, may linger as a zombie until it is reaped; it must not run on.
     const qint64 helper = s.read("helper.pid").trimmed().toLongLong();
     ASSERT_GT(helper, 0);
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray fields = stat.readAll();
-        const int close = fields.lastIndexOf(')');
-        EXPECT_EQ(fields.mid(close + 2, 1), "Z");
-    }
+    EXPECT_TRUE(endsSoon(helper));
 }
 
 TEST(ConsoleRunner, WindowRepaintsWhileTheToolRuns) {
