@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,6 +93,15 @@ void TForm2::showEvent(QShowEvent* e) {
     }
     FormActivate();
     QDialog::showEvent(e);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* e) {
+    // Escape would close the window, and with it the program: only "OK" and the close box do.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TForm2::FormActivate() { Memo1->setPlainText(resumeStatistiques(m_model).join(QLatin1Char('\n'))); }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,6 +82,16 @@ TEST(Form2, WindowTextsAndGeometry) {
     EXPECT_EQ(f.Button2->text(), "Tout copier");
     EXPECT_EQ(f.Button3->text(), "OK");
     EXPECT_EQ(f.Button3->geometry(), QRect(744, 648, 75, 25));
+}
+
+TEST(Form2, EscapeDoesNotCloseTheWindow) {
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&f, &esc);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.result(), 0);
 }
 
 TEST(Form2, ActivationRebuildsSummaryAndCopyTakesItExactly) {
