@@ -172,6 +172,24 @@ TEST(ChordWalk, FastWalkOnAShapeWithHolesAndStripes) {
     }
 }
 
+TEST(ChordWalk, FastWalkOnLongChords) {
+    // Stops thousands of pixels away, where the accumulated t has drifted farthest from k * step.
+    std::mt19937 rng(99);
+    for (bool wide : {true, false}) {
+        cv::Mat strip(wide ? 5 : 4100, wide ? 4100 : 5, CV_8UC1, cv::Scalar(255));
+        for (int i = 0; i < 3; ++i) {
+            const int at = std::uniform_int_distribution<int>(0, 4099)(rng);
+            strip.at<uchar>(wide ? 2 : at, wide ? at : 2) = 0;
+        }
+        for (double angle : {0.0, 180.00000000000003, 90.00000000000001, 270.0, 0.01, 90.02}) {
+            const cv::Point p = wide ? cv::Point(std::uniform_int_distribution<int>(0, 4099)(rng), 2)
+                                     : cv::Point(2, std::uniform_int_distribution<int>(0, 4099)(rng));
+            expectSameChord(strip, p, angle);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(ChordWalk, FastWalkStopsAtTheWalkLimit) {
     // Long enough that neither walk leaves the mask: both stop at their 10000-pixel limit.
     const cv::Mat wide(3, 20003, CV_8UC1, cv::Scalar(255));
