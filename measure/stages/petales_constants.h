@@ -59,7 +59,6 @@ inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark
 inline constexpr int kMaskValue = 255;
 inline constexpr int kClawMargin = 10;  // pixels, elliptic kernel 21 by 21
 inline constexpr int kGrabCutIterations = 8;
-inline constexpr int kGrabCutComponents = 5;  // OpenCV's mixture size: fewer samples of a kind cannot be modelled
 inline constexpr double kMinOutlineArea = 10000.0;
 inline constexpr double kMinClawArea = 10.0;
 

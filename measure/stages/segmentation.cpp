@@ -32,8 +32,8 @@ cv::Mat darkPixels(const cv::Mat& greyImage) {
 std::string checkLabelKinds(const cv::Mat& darkMask) {
     const int dark = cv::countNonZero(darkMask);
     const int bright = static_cast<int>(darkMask.total()) - dark;
-    // GrabCut fits a mixture of five colours to each kind: fewer pixels of a kind abort it.
-    if (dark < kGrabCutComponents || bright < kGrabCutComponents) return kOneLabelKind;
+    // GrabCut models each label kind from its pixels: a kind without any aborts it.
+    if (dark == 0 || bright == 0) return kOneLabelKind;
     return {};
 }
 

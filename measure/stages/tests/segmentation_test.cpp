@@ -98,3 +98,14 @@ TEST(SegmentPetal, OneLabelKindStopsBeforeGrabCut) {
         EXPECT_FALSE(dir.has(kGrabCutFile));
     }
 }
+
+TEST(LabelKinds, OnePixelOfAKindIsEnough) {
+    cv::Mat dark = cv::Mat::zeros(20, 20, CV_8UC1);
+    EXPECT_EQ(checkLabelKinds(dark), kOneLabelKind);
+    dark.at<uchar>(3, 4) = 255;
+    EXPECT_EQ(checkLabelKinds(dark), "");
+    dark.setTo(255);
+    EXPECT_EQ(checkLabelKinds(dark), kOneLabelKind);
+    dark.at<uchar>(3, 4) = 0;
+    EXPECT_EQ(checkLabelKinds(dark), "");
+}
