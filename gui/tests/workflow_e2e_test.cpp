@@ -1,0 +1,54 @@
+// The single-petal workflow through the main window with the real tools of the program folder,
+// copied into a scratch folder. Skipped when the tools have not been built.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QSlider>
+
+#include "console_runner.h"
+#include "fakes.h"
+#include "main_window.h"
+#include "scratch.h"
+
+TEST(SinglePetalWorkflow, MeasuresAPetalOfTheSampleScanWithTheRealTools) {
+    const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
+    const QStringList needed = {"Sectorin",   "petales",    "lance_semantic2.bat",
+                                "mmpose.exe", "update.bat", "scan_exemple.jpg"};
+    for (const QString& f : needed)
+        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) GTEST_SKIP() << "not built: " << f.toStdString();
+
+    Scratch folder;
+    for (const QString& f : needed) ASSERT_TRUE(QFile::copy(app + "/" + f, folder.path(f))) << f.toStdString();
+    ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
+    folder.enter();
+
+    ScriptedDialogs dialogs;
+    ConsoleRunner runner(folder.dir());
+    TForm1 form(folder.dir(), runner, dialogs);
+    runner.setParentWindow(&form);
+    form.show();
+
+    dialogs.openAnswers << folder.path("scan_exemple.jpg");
+    form.Button1Click();
+    form.Button7Click();
+    const QStringList petals = QDir(folder.path("PETALES")).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(petals.isEmpty());
+    dialogs.openAnswers << folder.path("PETALES/" + petals.first());
+    form.Button8Click();
+    form.Button2Click();
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    EXPECT_TRUE(form.Panel2->isVisible());
+    const QSize natural = QImageReader(folder.path("longueur_largeur.jpg")).size();
+    ASSERT_TRUE(natural.isValid());
+    EXPECT_EQ(form.Image1->size(), QSize(tailleZoom(50, natural.width()), tailleZoom(50, natural.height())));
+    const QList<QByteArray> lines = folder.read("results.csv").split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("\"")) << lines[1].toStdString();
+
+    dialogs.saveAnswers << folder.path("mesures.csv");
+    form.Button4Click();
+    EXPECT_EQ(folder.read("mesures.csv"), folder.read("results.csv"));
+}
