@@ -1,7 +1,6 @@
 #include "cut.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <utility>
@@ -83,7 +82,7 @@ cv::Mat turnMatrix(const cv::RotatedRect& rect, const CropTurn& turn) {
 
 // The pixels of the turned frame that cv::getRectSubPix reads for this crop: the window from the floor of
 // its top-left corner, one more column and row for the interpolation, clipped to the frame (it repeats the
-// frame's edge beyond). A pixel of slack on each side costs nothing and covers any doubt about the floor.
+// frame's edge beyond). Two pixels of slack on each side cost nothing and covers any doubt about the floor.
 cv::Rect cutWindow(const cv::Size& frame, const cv::Size& crop, const cv::Point2f& centre) {
     const float left = centre.x - (crop.width - 1) * 0.5f;
     const float top = centre.y - (crop.height - 1) * 0.5f;
@@ -97,8 +96,9 @@ cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
     const CropTurn turn = cropTurn(rect);
     const cv::Rect region = cutWindow(scan.size(), turn.size, rect.center);
     // A window wholly outside the frame reads edge pixels in ways not worth mirroring; the centre of a
-    // petal's rectangle lies on the scan, so this does not happen on real input.
-    if (region.width < 2 || region.height < 2) return cutCropByWholeTurn(scan, rect);
+    // petal's rectangle lies on the scan, so this does not happen on real input. The region turn knows
+    // 8-bit colour only, which is what the scan is read as.
+    if (region.width < 2 || region.height < 2 || scan.type() != CV_8UC3) return cutCropByWholeTurn(scan, rect);
 
     // A frame of the scan's size, so that the cut sees the same borders; only the region is ever filled or
     // read, and the untouched rest of a large allocation costs no memory.
