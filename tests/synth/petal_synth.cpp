@@ -124,11 +124,12 @@ private:
         const double tp = peakT();
         widestV_ = v0_ + tp * lb_;
         maxHalf_ = std::max(maxHalf_, bladeHalf(tp));
-        // Chords within half a pixel of the widest: the tool may pick any of them.
+        // Chords within a pixel of the widest: counted in whole pixels they look alike, and the
+        // tool takes the first of the longest from the base.
         widestLo_ = widestV_;
         widestHi_ = widestV_;
         for (double v = vj_; v <= vTop_; v += 0.1) {
-            if (2 * halfWidth(v) >= 2 * maxHalf_ - 0.5) {
+            if (2 * halfWidth(v) >= 2 * maxHalf_ - 1.0) {
                 widestLo_ = std::min(widestLo_, v);
                 widestHi_ = std::max(widestHi_, v);
             }
@@ -203,6 +204,7 @@ FrameTruth computeTruth(const Shape& sh) {
     const auto& ol = sh.outline();
 
     t.widthMm = mmOf(2 * sh.maxHalfWidth());
+    t.widthChordMm = mmOf(2 * sh.maxHalfWidth() + 1);
 
     // Lobe tips: the points farthest from the base on each side of the axis.
     cv::Point2d tipR = apex, tipL = apex;
@@ -559,7 +561,7 @@ Scan sampleScan(std::uint64_t seed) {
 std::string truthCsv(const std::vector<ScanPetal>& petals) {
     std::ostringstream os;
     os << std::setprecision(10);
-    os << "index,centre_x,centre_y,angle_deg,apex_x,apex_y,base_x,base_y,width_mm,length_mm,"
+    os << "index,centre_x,centre_y,angle_deg,apex_x,apex_y,base_x,base_y,width_mm,width_chord_mm,length_mm,"
           "length_without_claw_mm,length_without_claw_geometric_mm,claw_length_mm,notch_mm,"
           "intersection_pct,window_pct,window_level_pct,ratio_without_claw_pct,outline_class,width_class,"
           "oblong_class\n";
@@ -567,10 +569,11 @@ std::string truthCsv(const std::vector<ScanPetal>& petals) {
         const ScanPetal& p = petals[i];
         const PetalTruth& t = p.truth;
         os << i << ',' << p.centrePx.x << ',' << p.centrePx.y << ',' << p.angleDeg << ',' << t.apexPx.x << ','
-           << t.apexPx.y << ',' << t.basePx.x << ',' << t.basePx.y << ',' << t.widthMm << ',' << t.lengthWithClawMm
-           << ',' << t.lengthWithoutClawMm << ',' << t.lengthWithoutClawGeometricMm << ',' << t.clawLengthMm << ','
-           << t.notchDepthMm << ',' << t.intersectionPct << ',' << t.windowPct << ',' << t.windowLevelPct << ','
-           << t.ratioWithoutClawPct << ',' << t.outlineClass << ',' << t.widthClass << ',' << t.oblongClass << '\n';
+           << t.apexPx.y << ',' << t.basePx.x << ',' << t.basePx.y << ',' << t.widthMm << ',' << t.widthChordMm << ','
+           << t.lengthWithClawMm << ',' << t.lengthWithoutClawMm << ',' << t.lengthWithoutClawGeometricMm << ','
+           << t.clawLengthMm << ',' << t.notchDepthMm << ',' << t.intersectionPct << ',' << t.windowPct << ','
+           << t.windowLevelPct << ',' << t.ratioWithoutClawPct << ',' << t.outlineClass << ',' << t.widthClass << ','
+           << t.oblongClass << '\n';
     }
     return os.str();
 }

@@ -35,7 +35,9 @@ const char* shapeName(BladeShape shape);
 
 // True values of the measures, in millimetres and percent unless the name says px.
 struct PetalTruth {
-    double widthMm = 0;
+    double widthMm = 0;       // widest chord perpendicular to the axis
+    double widthChordMm = 0;  // the same as the chord walk reports it: its ends are the
+                              // first pixels outside, one pixel beyond the edge pixels
     double lengthWithClawMm = 0;
     double lengthWithoutClawMm = 0;           // apex to the base of the blade once the claw is cut out
                                               // widened by 10 px, as the measurement tool defines it

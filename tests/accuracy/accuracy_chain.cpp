@@ -1,0 +1,230 @@
+#include "accuracy_chain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <opencv2/imgcodecs.hpp>
+#include <random>
+#include <sstream>
+
+namespace accuracy {
+namespace fs = std::filesystem;
+using petal_synth::BladeShape;
+using petal_synth::presetSpec;
+
+namespace {
+
+Case make(const std::string& name, BladeShape shape, double angle, double notchMm = 0, double clawMm = 0,
+          unsigned seed = 1) {
+    Case c{name, presetSpec(shape), angle};
+    c.spec.notchDepthMm = notchMm;
+    if (clawMm > 0) c.spec.clawLengthMm = clawMm;
+    c.spec.seed = seed;
+    return c;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return q + "'";
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+std::string fixed(double v, int decimals) {
+    std::ostringstream os;
+    os << std::fixed << std::setprecision(decimals) << v;
+    return os.str();
+}
+
+std::string pct(double e) { return fixed(100 * e, 2) + " %"; }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return std::nan("");
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+std::vector<Case> accuracyCases() {
+    return {
+        make("elliptic", BladeShape::Elliptic, 0),
+        make("ovate", BladeShape::Ovate, 0),
+        make("obovate", BladeShape::Obovate, 0),
+        make("orbicular", BladeShape::Orbicular, 0),
+        make("narrow", BladeShape::Narrow, 0),
+        make("very narrow", BladeShape::VeryNarrow, 0),
+        make("strap", BladeShape::Strap, 0),
+        make("obovate notched", BladeShape::Obovate, 0, 1.0),
+        make("elliptic notched, sideways", BladeShape::Elliptic, 90, 0.6),
+        make("ovate upside down", BladeShape::Ovate, 180),
+        make("elliptic short claw", BladeShape::Elliptic, 0, 0, 0.5),
+        make("orbicular notched, lying left", BladeShape::Orbicular, 270, 0.7),
+    };
+}
+
+std::vector<Case> variedCases(int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    const BladeShape shapes[] = {BladeShape::Ovate,  BladeShape::Elliptic,   BladeShape::Obovate, BladeShape::Orbicular,
+                                 BladeShape::Narrow, BladeShape::VeryNarrow, BladeShape::Strap};
+    const double angles[] = {0, 90, 180, 270};
+    std::vector<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        const BladeShape shape = shapes[i % 7];
+        Case c = make(std::string(petal_synth::shapeName(shape)) + " #" + std::to_string(i), shape, angles[rng() % 4]);
+        c.spec.bladeLengthMm *= 0.85 + 0.3 * u(rng);
+        c.spec.widthMm *= 0.85 + 0.3 * u(rng);
+        c.spec.clawLengthMm = 0.6 + 2.0 * u(rng);
+        if (u(rng) < 0.35) c.spec.notchDepthMm = 0.4 + 0.8 * u(rng);
+        c.spec.seed = 100 + i;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+bool parseResults(const std::string& text, Measured& m) {
+    std::istringstream in(text);
+    std::string header, values;
+    if (!std::getline(in, header) || !std::getline(in, values)) return false;
+    if (!values.empty() && values.back() == '\r') values.pop_back();
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream vs(values);
+    while (std::getline(vs, cell, ';')) {
+        if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+        cells.push_back(cell);
+    }
+    if (cells.size() < 13) return false;
+    double num[10];
+    for (int i = 0; i < 10; ++i) {
+        std::string t = cells[i];
+        std::replace(t.begin(), t.end(), ',', '.');
+        char* end = nullptr;
+        num[i] = std::strtod(t.c_str(), &end);
+        if (t.empty() || *end) num[i] = std::nan("");
+    }
+    m.widthMm = num[0], m.lengthMm = num[1], m.lengthWithoutClawMm = num[2], m.clawMm = num[3], m.notchMm = num[4];
+    m.ratioWithClawPct = num[5], m.ratioWithoutClawPct = num[6], m.intersectionPct = num[7], m.windowPct = num[8];
+    m.windowLevelPct = num[9];
+    m.outlineClass = cells[10], m.widthClass = cells[11], m.oblongClass = cells[12];
+    return true;
+}
+
+Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image) {
+    Measured m;
+    const fs::path dir(folder);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    const std::pair<std::string, const char*> files[] = {
+        {programs.petales, "petales"}, {programs.segmenter, "lance_semantic2.bat"}, {programs.keypoints, "mmpose.exe"}};
+    for (const auto& [from, name] : files) {
+        fs::copy_file(from, dir / name, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            m.error = "cannot copy " + from + ": " + ec.message();
+            return m;
+        }
+    }
+    if (!cv::imwrite((dir / "petale.jpg").string(), image)) {
+        m.error = "cannot write petale.jpg";
+        return m;
+    }
+    const std::string command = "cd " + quoted(dir.string()) + " && ./petales > console.txt 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        m.error =
+            "petales ended with status " + std::to_string(status) + "; console in " + (dir / "console.txt").string();
+        return m;
+    }
+    if (!parseResults(readFile(dir / "results.csv"), m)) {
+        m.error = "no readable results.csv in " + dir.string();
+        return m;
+    }
+    m.ok = true;
+    return m;
+}
+
+Row measureCase(const Programs& programs, const std::string& folder, const Case& c) {
+    const petal_synth::PetalCrop crop = petal_synth::renderCrop(c.spec, c.angleDeg, 30);
+    return {c, crop.truth, runChain(programs, folder, crop.image)};
+}
+
+double relativeError(double measured, double truth) { return (measured - truth) / truth; }
+
+std::string markdownTable(const std::vector<Row>& rows) {
+    std::ostringstream os;
+    os << "| petal | width mm (chord) | width mm (edge to edge) | length mm | without claw mm (tool's definition) | "
+          "without claw mm (junction) "
+          "| claw mm | notch mm | classes true | classes measured |\n"
+       << "|---|---|---|---|---|---|---|---|---|---|\n";
+    auto cell = [](double truth, double measured) {
+        return fixed(truth, 3) + " / " + fixed(measured, 2) + " (" + pct(relativeError(measured, truth)) + ")";
+    };
+    for (const Row& r : rows) {
+        const auto& t = r.truth;
+        const auto& m = r.measured;
+        os << "| " << r.petal.name << " | ";
+        if (!m.ok) {
+            os << "failed: " << m.error << " | | | | | | | | |\n";
+            continue;
+        }
+        os << cell(t.widthChordMm, m.widthMm) << " | " << cell(t.widthMm, m.widthMm) << " | "
+           << cell(t.lengthWithClawMm, m.lengthMm) << " | " << cell(t.lengthWithoutClawMm, m.lengthWithoutClawMm)
+           << " | " << cell(t.lengthWithoutClawGeometricMm, m.lengthWithoutClawMm) << " | "
+           << cell(t.clawLengthMm, m.clawMm) << " | " << fixed(t.notchDepthMm, 3) << " / " << fixed(m.notchMm, 2)
+           << " (" << (m.notchMm - t.notchDepthMm >= 0 ? "+" : "") << fixed(m.notchMm - t.notchDepthMm, 3) << ") | "
+           << t.outlineClass << ", " << t.widthClass << ", " << t.oblongClass << " | " << m.outlineClass << ", "
+           << m.widthClass << ", " << m.oblongClass << " |\n";
+    }
+    return os.str();
+}
+
+std::string errorSummary(const std::vector<Row>& rows) {
+    struct Measure {
+        const char* name;
+        double (*error)(const Row&);
+        bool relative;
+    };
+    const Measure measures[] = {
+        {"width (chord)", [](const Row& r) { return relativeError(r.measured.widthMm, r.truth.widthChordMm); }, true},
+        {"width (edge to edge)", [](const Row& r) { return relativeError(r.measured.widthMm, r.truth.widthMm); }, true},
+        {"length with claw", [](const Row& r) { return relativeError(r.measured.lengthMm, r.truth.lengthWithClawMm); },
+         true},
+        {"length without claw (tool's definition)",
+         [](const Row& r) { return relativeError(r.measured.lengthWithoutClawMm, r.truth.lengthWithoutClawMm); }, true},
+        {"length without claw (junction)",
+         [](const Row& r) {
+             return relativeError(r.measured.lengthWithoutClawMm, r.truth.lengthWithoutClawGeometricMm);
+         },
+         true},
+        {"claw length", [](const Row& r) { return relativeError(r.measured.clawMm, r.truth.clawLengthMm); }, true},
+        {"notch depth (mm)", [](const Row& r) { return r.measured.notchMm - r.truth.notchDepthMm; }, false},
+    };
+    std::ostringstream os;
+    os << "| measure | median error | maximum error |\n|---|---|---|\n";
+    for (const Measure& me : measures) {
+        std::vector<double> errs;
+        for (const Row& r : rows)
+            if (r.measured.ok) errs.push_back(std::abs(me.error(r)));
+        const double med = median(errs), mx = errs.empty() ? std::nan("") : *std::max_element(errs.begin(), errs.end());
+        os << "| " << me.name << " | " << (me.relative ? pct(med) : fixed(med, 3) + " mm") << " | "
+           << (me.relative ? pct(mx) : fixed(mx, 3) + " mm") << " |\n";
+    }
+    int failed = 0;
+    for (const Row& r : rows) failed += !r.measured.ok;
+    os << "\n" << rows.size() - failed << " of " << rows.size() << " petals measured.\n";
+    return os.str();
+}
+
+}  // namespace accuracy

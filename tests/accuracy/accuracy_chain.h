@@ -1,0 +1,58 @@
+#pragma once
+// Runs the real measurement chain (the measurement tool with the default outside programs) on
+// generated petals in scratch program folders, and compares what it writes with the truth.
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "petal_synth.h"
+
+namespace accuracy {
+
+struct Programs {
+    std::string petales, segmenter, keypoints;  // paths of the built programs
+};
+
+struct Measured {
+    bool ok = false;
+    std::string error;  // why there is no result
+    double widthMm = 0, lengthMm = 0, lengthWithoutClawMm = 0, clawMm = 0, notchMm = 0;
+    double ratioWithClawPct = 0, ratioWithoutClawPct = 0, intersectionPct = 0, windowPct = 0, windowLevelPct = 0;
+    std::string outlineClass, widthClass, oblongClass;
+};
+
+struct Case {
+    std::string name;
+    petal_synth::PetalSpec spec;
+    double angleDeg = 0;
+};
+
+struct Row {
+    Case petal;
+    petal_synth::PetalTruth truth;
+    Measured measured;
+};
+
+// The table of petals the accuracy test measures: every shape family, notches, a short claw,
+// crops lying sideways and upside down.
+std::vector<Case> accuracyCases();
+// A larger varied set, reproducible from the seed.
+std::vector<Case> variedCases(int count, unsigned seed);
+
+// Reads the value line of a results file; false when it is not one.
+bool parseResults(const std::string& text, Measured& out);
+
+// Lays out a program folder in `folder`, measures `image` there and reads the results.
+Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image);
+
+Row measureCase(const Programs& programs, const std::string& folder, const Case& c);
+
+double relativeError(double measured, double truth);
+
+// Markdown: one line per petal with truth, measured and error of every measure.
+std::string markdownTable(const std::vector<Row>& rows);
+// Markdown: median and maximum error per measure.
+std::string errorSummary(const std::vector<Row>& rows);
+
+}  // namespace accuracy
