@@ -23,8 +23,9 @@ std::string readText(const fs::path& p) {
 }
 
 // Runs the program from `dir` with the given argument text; returns its exit status.
-int runProgram(const fs::path& dir, const std::string& args = "") {
-    const std::string command = "cd '" + dir.string() + "' && '" SECTORIN_EXE "' " + args + " >out.txt 2>err.txt";
+int runProgram(const fs::path& dir, const std::string& args = "", const std::string& env = "") {
+    const std::string command =
+        "cd '" + dir.string() + "' && " + env + " '" SECTORIN_EXE "' " + args + " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
 }
@@ -58,6 +59,15 @@ TEST(SectorinProgram, MissingScriptDoesNotStopTheRun) {
     EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine);
     EXPECT_NE(readText(dir.path() / "err.txt").find("update.bat"), std::string::npos);  // the shell's complaint
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/scan.png_0.jpg"));
+}
+
+TEST(SectorinProgram, ScriptNotInTheFolderIsLookedForOnThePath) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "bin");
+    std::ofstream(dir.path() / "bin/update.bat") << "#!/bin/sh\necho from-path > ran.txt\n";
+    fs::permissions(dir.path() / "bin/update.bat", fs::perms::owner_all);
+    EXPECT_EQ(runProgram(dir.path(), "", "PATH=\"$PWD/bin:$PATH\""), 255);  // no scan here
+    EXPECT_EQ(readText(dir.path() / "ran.txt"), "from-path\n");
 }
 
 TEST(SectorinProgram, UnreadableScanEndsWithMinusOne) {
