@@ -3,7 +3,6 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
-#include "chord_walker.h"
 #include "contours.h"
 #include "petales_constants.h"
 
@@ -42,10 +41,9 @@ Segment widestChord(const cv::Mat& petalMask, cv::Point base, cv::Point apex) {
     double best = 0;
     const double axisLength = axis.getLength();
     if (axisLength > 0) {
-        const ChordWalker walker(petalMask);
         for (int t = 0; t < axisLength; ++t) {
             const cv::Point p(truncToInt(cx * t + base.x), truncToInt(base.y - sy * t));
-            const Segment chord = walker.chord(p, chordAngle);
+            const Segment chord = getChordThroughPoint(petalMask, p, chordAngle);
             if (chord.getLength() > best) {
                 best = chord.getLength();
                 widest = chord;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chord_walker.h"
 #include "contours.h"
 #include "petales_constants.h"
 
@@ -92,12 +91,11 @@ std::vector<double> widthProfile(const cv::Mat& mask, cv::Point baseWithoutClaw,
 
     std::vector<double> profile;
     if (!(lengthWithoutClaw > 0)) return profile;
-    const ChordWalker walker(mask);
     for (int i = 0; i < lengthWithoutClaw; ++i) {
         const int x = truncToInt(static_cast<double>(sx * i) * cx + baseWithoutClaw.x);
         const int y = truncToInt(static_cast<double>(sy * i) * cy + baseWithoutClaw.y);
         if (x < 0 || x > mask.cols - 1 || y < 0 || y > mask.rows - 1) break;
-        profile.push_back(walker.chord(cv::Point(x, y), chordAngle).getLength());
+        profile.push_back(getChordThroughPoint(mask, cv::Point(x, y), chordAngle).getLength());
     }
     return profile;
 }
