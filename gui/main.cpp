@@ -2,6 +2,8 @@
 // the tools it starts.
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app_font.h"
 #include "console_runner.h"
@@ -12,6 +14,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corolane"));
     chargerPoliceTahoma();
+    // The interface is French whatever the machine's language: the standard buttons of Qt's
+    // dialogs too, when Qt's translations are installed (qt6-translations-l10n).
+    QTranslator qtFrancais;
+    if (qtFrancais.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrancais);
     // The tools read and write by bare names: the working directory must be the program folder,
     // however the program was launched.
     const QString direxe = QCoreApplication::applicationDirPath();

@@ -25,6 +25,14 @@ int tailleZoom(int position, int naturel) {
     return static_cast<int>(std::fmod(bas, 2.0) == 0.0 ? bas : bas + 1.0);
 }
 
+FileDialogSpec SinglePetalFlow::dialogueImage() const {
+    FileDialogSpec spec;
+    spec.filter = QString::fromUtf8(form1::kFiltreJpeg);
+    spec.initialDir = m_dossierOuverture;
+    spec.preview = true;
+    return spec;
+}
+
 QString SinglePetalFlow::chemin(const char* name) const {
     return m_direxe + QLatin1Char('/') + QString::fromUtf8(name);
 }
@@ -43,8 +51,7 @@ void SinglePetalFlow::activer(const QString& exeDir) {
 }
 
 QString SinglePetalFlow::ouvrirScan() {
-    const QString choisi =
-        m_dialogs.openFile(m_parent, {QString::fromUtf8(form1::kFiltreJpeg), QString(), m_dossierOuverture, QString()});
+    const QString choisi = m_dialogs.openFile(m_parent, dialogueImage());
     if (choisi.isEmpty()) return {};
     supprimer(form1::kLongueurLargeur, choisi);
     supprimer(form1::kResultsCsv, choisi);
@@ -62,8 +69,7 @@ void SinglePetalFlow::decouper() {
 
 QString SinglePetalFlow::choisirPetale() {
     m_dossierOuverture = chemin(form1::kDossierPetales);
-    const QString choisi =
-        m_dialogs.openFile(m_parent, {QString::fromUtf8(form1::kFiltreJpeg), QString(), m_dossierOuverture, QString()});
+    const QString choisi = m_dialogs.openFile(m_parent, dialogueImage());
     if (choisi.isEmpty()) return {};
     supprimer(form1::kLongueurLargeur, choisi);
     supprimer(form1::kResultsCsv, choisi);

@@ -68,6 +68,8 @@ public:
 private:
     // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
     void supprimer(const char* name, const QString& garde = QString()) const;
+    // The open-picture dialog, for the scan and the petal alike.
+    FileDialogSpec dialogueImage() const;
     void telecharger(const char* name, const char* filtre, const char* suffixe);
 
     ProcessRunner& m_runner;

@@ -10,6 +10,7 @@ struct FileDialogSpec {
     QString defaultSuffix;  // e.g. "jpg": added to a name typed without an extension
     QString initialDir;     // empty: the dialog's own choice
     QString initialFile;    // e.g. "resultats.zip"
+    bool preview = false;   // an open dialog that shows the picture under the cursor
 };
 
 class UserDialogs {

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -69,4 +71,24 @@ TEST(QtUserDialogs, MessageHasOnlyAnOkButton) {
     dialogs.showMessage(nullptr, "Erreur ! Veuillez choisir un pétale !");
     EXPECT_EQ(text, "Erreur ! Veuillez choisir un pétale !");
     EXPECT_EQ(buttons, 1);
+}
+
+TEST(QtUserDialogs, OpenPictureDialogPreviewsThePictureUnderTheCursor) {
+    Scratch s;
+    QImage picture(300, 150, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(s.path("petale 1.jpg"), "JPEG"));
+    QtUserDialogs dialogs;
+    QSize shown;
+    whenModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(s.path("petale 1.jpg"));
+        if (auto* preview = d->findChild<QLabel*>("preview")) shown = preview->pixmap().size();
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    FileDialogSpec spec{"Image JPEG (*.jpg *.jpeg)", QString(), s.dir(), QString()};
+    spec.preview = true;
+    EXPECT_EQ(QFileInfo(dialogs.openFile(nullptr, spec)).fileName(), "petale 1.jpg");
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_LE(shown.width(), 220);
+    EXPECT_EQ(shown.width(), 2 * shown.height());
 }

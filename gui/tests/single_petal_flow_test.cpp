@@ -69,6 +69,7 @@ TEST(SinglePetalFlow, OpeningAScanReplacesLeafletAndClearsTheWorkingFiles) {
     ASSERT_EQ(dialogs.openSpecs.size(), 1);
     EXPECT_EQ(dialogs.openSpecs[0].filter, "Image JPEG (*.jpg *.jpeg)");
     EXPECT_TRUE(dialogs.openSpecs[0].initialDir.isEmpty());
+    EXPECT_TRUE(dialogs.openSpecs[0].preview);
 }
 
 TEST(SinglePetalFlow, CancellingTheScanDialogChangesNothing) {

@@ -1,8 +1,12 @@
 #include "qt_user_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -20,10 +24,43 @@ void QtUserDialogs::showMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+namespace {
+
+constexpr int kPreviewPx = 220;
+
+void montrerApercu(QLabel* preview, const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid()) reader.setScaledSize(size.scaled(preview->contentsRect().size(), Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+}
+
+// A picture beside the file list, showing the file under the cursor, scaled down.
+void addPreview(QFileDialog& dialog, const QString& initialFile) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) return;
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("preview"));
+    preview->setFixedSize(kPreviewPx, kPreviewPx);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    dialog.resize(dialog.sizeHint().width() + kPreviewPx, dialog.sizeHint().height());
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { montrerApercu(preview, path); });
+    // The file list fills in later; the file chosen in advance is shown at once.
+    if (!initialFile.isEmpty()) montrerApercu(preview, QDir(dialog.directory()).absoluteFilePath(initialFile));
+}
+
+}  // namespace
+
 QString QtUserDialogs::openFile(QWidget* parent, const FileDialogSpec& spec) {
     QFileDialog dialog(parent, QString(), spec.initialDir, spec.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    if (spec.preview) addPreview(dialog, spec.initialFile);
     if (!spec.initialFile.isEmpty()) dialog.selectFile(spec.initialFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
