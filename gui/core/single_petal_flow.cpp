@@ -15,6 +15,11 @@ QString messageImageIllisible(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString messageCopieImpossible(const QString& from, const QString& to) {
+    return QStringLiteral("Impossible de copier « %1 » vers « %2 ».")
+        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
+}
+
 int tailleZoom(int position, int naturel) {
     const std::int32_t produit = position * naturel;
     const double q = static_cast<double>(produit) / 100.0;
@@ -43,6 +48,10 @@ void SinglePetalFlow::supprimer(const char* name, const QString& garde) const {
     (void)supprimerFichier(p);  // failure ignored on purpose: the tools' outputs are judged later
 }
 
+void SinglePetalFlow::copier(const QString& from, const QString& to) {
+    if (!copierFichier(from, to)) m_dialogs.showMessage(m_parent, messageCopieImpossible(from, to));
+}
+
 void SinglePetalFlow::activer(const QString& exeDir) {
     m_direxe = exeDir;
     supprimer(form1::kLongueurLargeur);
@@ -57,7 +66,7 @@ QString SinglePetalFlow::ouvrirScan() {
     supprimer(form1::kResultsCsv, choisi);
     supprimer(form1::kPetale, choisi);
     supprimer(form1::kLeaflet, choisi);
-    (void)copierFichier(choisi, chemin(form1::kLeaflet));  // failure ignored on purpose
+    copier(choisi, chemin(form1::kLeaflet));
     return choisi;
 }
 
@@ -73,7 +82,7 @@ QString SinglePetalFlow::choisirPetale() {
     if (choisi.isEmpty()) return {};
     supprimer(form1::kLongueurLargeur, choisi);
     supprimer(form1::kResultsCsv, choisi);
-    (void)copierFichier(choisi, chemin(form1::kPetale));  // failure ignored on purpose
+    copier(choisi, chemin(form1::kPetale));
     return choisi;
 }
 
@@ -93,7 +102,8 @@ void SinglePetalFlow::telecharger(const char* name, const char* filtre, const ch
     const QString cible =
         m_dialogs.saveFile(m_parent, {QString::fromUtf8(filtre), QString::fromUtf8(suffixe), QString(), QString()});
     if (cible.isEmpty()) return;
-    (void)copierFichier(chemin(name), cible);  // a missing source writes nothing, says nothing
+    // A missing source writes nothing and says nothing: there is no result to save.
+    if (QFileInfo(chemin(name)).isFile()) copier(chemin(name), cible);
 }
 
 void SinglePetalFlow::telechargerImageMesures() {

@@ -28,6 +28,9 @@ inline constexpr char kDossierPetales[] = "PETALES";
 /// The message shown when a picture cannot be loaded; it names the file.
 QString messageImageIllisible(const QString& path);
 
+/// The message shown when a working file or a download could not be written.
+QString messageCopieImpossible(const QString& from, const QString& to);
+
 /// The zoomed size: position x natural / 100, the product in 32 bits, the quotient rounded to
 /// the nearest integer with halves to the even neighbour (101 at 50 gives 50, 103 gives 52).
 int tailleZoom(int position, int naturel);
@@ -68,6 +71,9 @@ public:
 private:
     // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
     void supprimer(const char* name, const QString& garde = QString()) const;
+    // Copies, and says so when the target could not be written: a stale leaflet.jpg or
+    // petale.jpg would otherwise be cut or measured in place of the picture on screen.
+    void copier(const QString& from, const QString& to);
     // The open-picture dialog, for the scan and the petal alike.
     FileDialogSpec dialogueImage() const;
     void telecharger(const char* name, const char* filtre, const char* suffixe);

@@ -216,3 +216,41 @@ TEST(SinglePetalFlow, DownloadWithoutSourceOrCancelledWritesNothingAndSaysNothin
     EXPECT_TRUE(QDir(out.dir()).isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
+
+// A working file or a download that cannot be written is said, never left stale in silence.
+struct CopyFailCase {
+    const char* name;
+    int step;  // 0 scan, 1 petal, 2 download of results.csv
+    const char* blocked;
+};
+class CopyFailure : public ::testing::TestWithParam<CopyFailCase> {};
+TEST_P(CopyFailure, IsReportedNamingTheTarget) {
+    const CopyFailCase& c = GetParam();
+    Folder s;
+    Scratch out;
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("results.csv", "r"));
+    // A folder standing where the working file goes: no copy can replace it.
+    QFile::remove(s.path(c.blocked));
+    ASSERT_TRUE(s.write(QString(c.blocked) + "/inside", "x"));
+    dialogs.openAnswers << s.path("PETALES/scan_0.jpg");
+    dialogs.saveAnswers << out.path("absent/r.csv");
+    if (c.step == 0) {
+        EXPECT_EQ(flow.ouvrirScan(), s.path("PETALES/scan_0.jpg"));
+    } else if (c.step == 1) {
+        EXPECT_EQ(flow.choisirPetale(), s.path("PETALES/scan_0.jpg"));
+    } else {
+        flow.telechargerCsv();
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QString target = c.step == 2 ? out.path("absent/r.csv") : s.path(c.blocked);
+    EXPECT_TRUE(dialogs.messages[0].contains(target)) << dialogs.messages[0].toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CopyFailure,
+                         ::testing::Values(CopyFailCase{"scan", 0, "leaflet.jpg"},
+                                           CopyFailCase{"petal", 1, "petale.jpg"},
+                                           CopyFailCase{"download", 2, "unused"}),
+                         [](const auto& i) { return std::string(i.param.name); });
