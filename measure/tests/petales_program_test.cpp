@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
@@ -412,4 +413,58 @@ TEST(PetalesRun, UnwritableRequestIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.err, std::string(kRequestNotWritable) + "\n");
     EXPECT_NE(r.out.find("keypoints ran"), std::string::npos);
     EXPECT_TRUE(f.dir.has(kResultsFile));
+}
+
+TEST(PetalesRun, RealLeafCropWhenTheSamplesArePresent) {
+    const fs::path sample = "/work/shared/samples/derived/leafarea_A2_inv.jpg";
+    if (!fs::exists(sample)) GTEST_SKIP() << "no sample scans on this machine";
+    // The leftmost leaf of the scan, upright, petiole up: it plays the petal with its claw.
+    const cv::Mat crop = cv::imread(sample.string())(cv::Rect(14, 110, 200, 720)).clone();
+
+    // The leaf measured here directly: the largest blob above grey 100 (the scan's left margin
+    // is grey 60) once dust and thin bridges are opened away; its widest row, its top (the
+    // petiole's end) and its bottom (the tip).
+    cv::Mat grey, bright, labels, stats, centroids;
+    cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
+    cv::morphologyEx(grey > 100, bright, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+    cv::connectedComponentsWithStats(bright, labels, stats, centroids);
+    int leaf = 1;
+    for (int i = 1; i < stats.rows; ++i)
+        if (stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(leaf, cv::CC_STAT_AREA)) leaf = i;
+    const cv::Mat blob = labels == leaf;
+    int widest = 0;
+    cv::Point top(0, crop.rows), bottom(0, -1);
+    for (int y = 0; y < crop.rows; ++y) {
+        std::vector<cv::Point> row;
+        cv::findNonZero(blob.row(y), row);
+        if (row.empty()) continue;
+        int lo = crop.cols, hi = 0;
+        for (const cv::Point& p : row) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        widest = std::max(widest, hi - lo + 1);
+        if (y < top.y) top = cv::Point((lo + hi) / 2, y);
+        bottom = cv::Point((lo + hi) / 2, y);
+    }
+    ASSERT_LT(widest, crop.cols - 20) << "the blob is not the leaf alone";
+    // The petiole: the blob's first 50 rows.
+    cv::Mat claw = cv::Mat::zeros(crop.size(), CV_8UC1);
+    blob(cv::Rect(0, top.y, crop.cols, 50)).copyTo(claw(cv::Rect(0, top.y, crop.cols, 50)));
+
+    ProgramFolder f;
+    f.image("leaf.png", crop);
+    f.standardPrograms(claw, "h\n1,apex," + std::to_string(bottom.x) + "," + std::to_string(bottom.y) + "\n1,base," +
+                                 std::to_string(top.x) + "," + std::to_string(top.y) + "\n");
+    const RunResult r = f.run("leaf.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::vector<std::string> cells = splitByString(lines(f.dir.read(kResultsFile))[1], ";");
+    const auto value = [&](int i) {
+        std::string v = cells[i].substr(1, cells[i].size() - 2);
+        std::replace(v.begin(), v.end(), ',', '.');
+        return std::stod(v);
+    };
+    const double length = std::hypot(bottom.x - top.x, bottom.y - top.y) * kMm;
+    EXPECT_NEAR(value(0), widest * kMm, 0.06 * widest * kMm);  // width
+    EXPECT_NEAR(value(1), length, 0.03 * length);              // length with the petiole
+    EXPECT_LT(value(2), value(1) - 40 * kMm);                  // without the 50-row petiole
+    EXPECT_GT(value(3), 40 * kMm);                             // the petiole's own length
 }
