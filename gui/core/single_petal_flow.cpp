@@ -20,6 +20,10 @@ QString messageCopieImpossible(const QString& from, const QString& to) {
         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
 }
 
+QString messageLancementImpossible(const QString& program) {
+    return QStringLiteral("Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
+}
+
 int tailleZoom(int position, int naturel) {
     const std::int32_t produit = position * naturel;
     const double q = static_cast<double>(produit) / 100.0;
@@ -48,6 +52,12 @@ void SinglePetalFlow::supprimer(const char* name, const QString& garde) const {
     (void)supprimerFichier(p);  // failure ignored on purpose: the tools' outputs are judged later
 }
 
+bool SinglePetalFlow::lancer(const QString& program) {
+    if (LanceAppliAttenteFin(m_runner, program)) return true;
+    m_dialogs.showMessage(m_parent, messageLancementImpossible(program));
+    return false;
+}
+
 void SinglePetalFlow::copier(const QString& from, const QString& to) {
     if (!copierFichier(from, to)) m_dialogs.showMessage(m_parent, messageCopieImpossible(from, to));
 }
@@ -72,8 +82,8 @@ QString SinglePetalFlow::ouvrirScan() {
 
 void SinglePetalFlow::decouper() {
     supprimer(form1::kPetale);
-    // A failed cut simply leaves nothing new in PETALES.
-    (void)LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin));
+    // A cut that fails inside simply leaves nothing new in PETALES; its console says why.
+    (void)lancer(QString::fromUtf8(kCommandeSectorin));
 }
 
 QString SinglePetalFlow::choisirPetale() {
@@ -93,7 +103,7 @@ bool SinglePetalFlow::verifierPetale() {
 }
 
 QString SinglePetalFlow::mesurer() {
-    (void)LanceAppliAttenteFin(m_runner, chemin(kCommandePetales));  // a failure shows as a missing picture
+    if (!lancer(chemin(kCommandePetales))) return {};
     // By bare name, from the working directory the tool wrote into.
     return QString::fromUtf8(form1::kLongueurLargeur);
 }

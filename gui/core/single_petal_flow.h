@@ -31,6 +31,9 @@ QString messageImageIllisible(const QString& path);
 /// The message shown when a working file or a download could not be written.
 QString messageCopieImpossible(const QString& from, const QString& to);
 
+/// The message shown when a tool cannot be started (missing or not executable).
+QString messageLancementImpossible(const QString& program);
+
 /// The zoomed size: position x natural / 100, the product in 32 bits, the quotient rounded to
 /// the nearest integer with halves to the even neighbour (101 at 50 gives 50, 103 gives 52).
 int tailleZoom(int position, int naturel);
@@ -51,14 +54,16 @@ public:
     /// Asks for a scan and puts its copy in place as leaflet.jpg. The chosen file, to be
     /// shown; empty when the user cancelled (nothing changed then).
     QString ouvrirScan();
-    /// Removes the chosen petal, then runs the cutting tool by its bare name.
+    /// Removes the chosen petal, then runs the cutting tool by its bare name; a tool that
+    /// cannot be started is said.
     void decouper();
     /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place
     /// as petale.jpg. The chosen file, to be shown; empty when cancelled.
     QString choisirPetale();
     /// True when a petal is in place; otherwise shows the error message and gives false.
     bool verifierPetale();
-    /// Runs the measurement tool on the petal in place. The picture to show afterwards.
+    /// Runs the measurement tool on the petal in place. The picture to show afterwards; empty
+    /// when the tool could not be started (the message has been shown).
     QString mesurer();
     /// The three downloads: each asks for a target and copies the working file there.
     void telechargerImageMesures();
@@ -71,6 +76,8 @@ public:
 private:
     // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
     void supprimer(const char* name, const QString& garde = QString()) const;
+    // Runs a tool and waits; says so and gives false when it could not be started.
+    bool lancer(const QString& program);
     // Copies, and says so when the target could not be written: a stale leaflet.jpg or
     // petale.jpg would otherwise be cut or measured in place of the picture on screen.
     void copier(const QString& from, const QString& to);

@@ -31,9 +31,11 @@ class RecordingRunner : public ProcessRunner {
 public:
     QVector<RunRequest> requests;
     std::function<void(const RunRequest&)> effect;  // what the "tool" leaves behind
+    bool startFails = false;                        // as for a missing program
 
     bool runAndWait(const RunRequest& request) override {
         requests << request;
+        if (startFails) return false;
         if (effect) effect(request);
         return true;
     }

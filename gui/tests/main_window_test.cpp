@@ -234,3 +234,16 @@ TEST(MainWindow, BatchRunEndsInTheResultsWindowThenTheMainWindowCloses) {
     EXPECT_TRUE(w.dialogs.messages[0].startsWith("Plusieurs fenêtres"));
     EXPECT_TRUE(folder.exists("RESULTATS/PETALE1/results.csv"));
 }
+
+TEST(MainWindow, MissingMeasurementToolIsSaidOnceAndTheDownloadsStayHidden) {
+    ProgramFolder folder;
+    QFile::remove(folder.path("petales"));
+    Window w(folder);
+    ASSERT_TRUE(writeJpeg(folder.path("PETALES/scan_0.jpg"), 30, 30));
+    w.dialogs.openAnswers << folder.path("PETALES/scan_0.jpg");
+    w.form.Button8->click();
+    w.form.Button2->click();
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.dialogs.messages[0].contains(folder.path("petales")));
+    EXPECT_FALSE(w.form.Panel2->isVisible());
+}

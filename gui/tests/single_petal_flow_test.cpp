@@ -254,3 +254,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyFailure,
                                            CopyFailCase{"petal", 1, "petale.jpg"},
                                            CopyFailCase{"download", 2, "unused"}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST(SinglePetalFlow, AToolThatCannotBeStartedIsSaid) {
+    Folder s;
+    RecordingRunner runner;
+    runner.startFails = true;
+    ScriptedDialogs dialogs;
+    SinglePetalFlow flow(runner, dialogs);
+    flow.activer(s.dir());
+    flow.decouper();
+    ASSERT_TRUE(s.write("petale.jpg", "p"));
+    EXPECT_TRUE(flow.mesurer().isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[0].contains("« Sectorin »")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[1].contains(s.path("petales"))) << dialogs.messages[1].toStdString();
+}

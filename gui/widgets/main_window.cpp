@@ -164,7 +164,8 @@ void TForm1::Button8Click() {
 void TForm1::Button2Click() {
     if (!m_flow.verifierPetale()) return;
     Panel2->hide();
-    if (montrerImage(m_flow.mesurer())) Panel2->show();
+    const QString mesures = m_flow.mesurer();
+    if (!mesures.isEmpty() && montrerImage(mesures)) Panel2->show();
 }
 
 void TForm1::Button3Click() { m_flow.telechargerImageMesures(); }
