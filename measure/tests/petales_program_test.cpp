@@ -286,6 +286,8 @@ struct FailureCase {
     int status;
     std::string message;  // what standard error must say
 };
+// Named in test listings by the case name alone.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PetalesFailure : public ::testing::TestWithParam<FailureCase> {};
 

@@ -49,6 +49,8 @@ struct AnswerCase {
     cv::Point apex, base;
     int warnings;
 };
+// Named in test listings by the case name alone.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class KeypointAnswer : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -30,6 +30,8 @@ struct ClassCase {
     std::string (*classify)(double);
     const char* expected;
 };
+// Named in test listings by the case name alone.
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
 
 class ShapeClass : public ::testing::TestWithParam<ClassCase> {};
 
