@@ -189,6 +189,45 @@ void windowCriterion(const std::vector<double>& profile, double length, double& 
     criterion *= 100;
 }
 
+// Placement of the petal frame in an image: image = origin + u * eu + v * ev.
+struct Placement {
+    cv::Point2d origin, eu, ev;
+    cv::Point2d map(cv::Point2d p) const { return origin + eu * p.x + ev * p.y; }
+};
+
+Placement placement(double angleDeg, cv::Point2d origin) {
+    const double a = angleDeg * kPi / 180;
+    // Angle counter-clockwise on screen: y grows downward, so the apex direction (0, -1)
+    // turns toward (-sin a, -cos a).
+    Placement pl;
+    pl.origin = origin;
+    pl.ev = {-std::sin(a), -std::cos(a)};
+    pl.eu = {std::cos(a), -std::sin(a)};
+    return pl;
+}
+
+cv::Rect2d boundsOf(const std::vector<cv::Point2d>& pts) {
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (const auto& p : pts)
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Fills the outline, placed, into a supersampled coverage image.
+void fillCoverage(cv::Mat& cover, const Shape& sh, const Placement& pl) {
+    std::vector<cv::Point> pts;
+    pts.reserve(sh.outline().size());
+    for (const auto& p : sh.outline()) {
+        const cv::Point2d q = pl.map(p);
+        // A pixel centre x of the final image is the centre of the 4 by 4 block 4x .. 4x + 3.
+        pts.emplace_back(cvRound((q.x * kSuper + 1.5) * (1 << kShiftBits)),
+                         cvRound((q.y * kSuper + 1.5) * (1 << kShiftBits)));
+    }
+    const cv::Point* data = pts.data();
+    const int n = int(pts.size());
+    cv::fillPoly(cover, &data, &n, 1, cv::Scalar(255), cv::LINE_8, kShiftBits);
+}
+
 struct FrameTruth {  // truth in the petal frame, before placing it in an image
     PetalTruth t;
     cv::Point2d apex, base, junction;  // (u, v)
@@ -228,34 +267,50 @@ FrameTruth computeTruth(const Shape& sh) {
         t.lengthWithClawMm = mmOf(dist(base, foot));
     }
 
-    // Base of the blade once the claw is cut out widened: the point of that region nearest
-    // the base, on the petal outline or on the edge of the widened claw.
-    cv::Point2d bwc(0, sh.junction() + kClawMarginPx);
-    double best = dist(bwc, base);
-    auto consider = [&](cv::Point2d p) {
-        const double d = dist(p, base);
-        if (d < best) best = d, bwc = p;
+    // Base of the blade once the claw is cut out widened, and the claw's extent, found the way
+    // the measurement tool finds them but on the true masks: the petal drawn upright, its claw
+    // region below the junction widened by the same 21 by 21 ellipse, outlines through pixel
+    // centres.
+    const int margin = 15;
+    const double ox = std::ceil(sh.maxHalfWidth()) + margin, oy = std::ceil(sh.topV()) + margin;
+    const cv::Size size(int(2 * ox) + 1, int(oy) + margin + 1);
+    Placement upright = placement(0, {ox, oy});
+    cv::Mat cover4 = cv::Mat::zeros(size.height * kSuper, size.width * kSuper, CV_8UC1), alpha;
+    fillCoverage(cover4, sh, upright);
+    cv::resize(cover4, alpha, size, 0, 0, cv::INTER_AREA);
+    const cv::Mat petal = alpha >= 128;
+    cv::Mat claw = petal.clone();
+    for (int y = 0; y < size.height; ++y)
+        if (oy - y > sh.junction()) claw.row(y).setTo(0);
+    cv::Mat widened;
+    cv::dilate(claw, widened, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
+    auto outlineOf = [](const cv::Mat& m) {
+        std::vector<std::vector<cv::Point>> cs;
+        cv::findContours(m, cs, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        std::vector<cv::Point> biggest;
+        double area = -1;
+        for (const auto& c : cs)
+            if (cv::contourArea(c) > area) area = cv::contourArea(c), biggest = c;
+        return biggest;
     };
-    for (const auto& p : ol)
-        if (sh.clawDistance(p.x, p.y) >= kClawMarginPx) consider(p);
-    for (int i = 0; i <= 2000; ++i) {
-        const double a = kPi / 2 * i / 2000;
-        const cv::Point2d p(sh.halfClaw() + kClawMarginPx * std::cos(a), sh.junction() + kClawMarginPx * std::sin(a));
-        if (sh.inside(p.x, p.y)) consider(p), consider({-p.x, p.y});
-    }
+    auto nearest = [](const std::vector<cv::Point>& pts, cv::Point2d to) {
+        cv::Point2d best(to);
+        double bestD = 1e18;
+        for (const auto& p : pts)
+            if (dist(p, to) < bestD) bestD = dist(p, to), best = p;
+        return best;
+    };
+    const cv::Point2d basePixel = nearest(outlineOf(petal), {ox, oy});
+    const cv::Point2d bwcPixel = nearest(outlineOf(petal & ~widened), basePixel);
+    const cv::Point2d bwc(bwcPixel.x - ox, oy - bwcPixel.y);
     const double lwc = dist(apex, bwc);
     t.lengthWithoutClawMm = mmOf(lwc);
     t.lengthWithoutClawGeometricMm = mmOf(apex.y - sh.junction());
 
-    // Claw: greatest extent of its region (rectangle with rounded free-end corners).
-    std::vector<cv::Point2d> claw;
-    for (const auto& p : ol)
-        if (p.y <= sh.junction()) claw.push_back(p);
-    claw.emplace_back(sh.halfClaw(), sh.junction());
-    claw.emplace_back(-sh.halfClaw(), sh.junction());
+    const std::vector<cv::Point> clawOutline = outlineOf(claw);
     double ext = 0;
-    for (size_t i = 0; i < claw.size(); ++i)
-        for (size_t j = i + 1; j < claw.size(); ++j) ext = std::max(ext, dist(claw[i], claw[j]));
+    for (size_t i = 0; i < clawOutline.size(); ++i)
+        for (size_t j = i + 1; j < clawOutline.size(); ++j) ext = std::max(ext, dist(clawOutline[i], clawOutline[j]));
     t.clawLengthMm = mmOf(ext);
 
     // Intersection of the widest chord with the length without claw.
@@ -280,45 +335,6 @@ FrameTruth computeTruth(const Shape& sh) {
     t.widthClass = widthClassOf(t.ratioWithoutClawPct);
     t.oblongClass = oblongClassOf(t.windowPct);
     return f;
-}
-
-// Placement of the petal frame in an image: image = origin + u * eu + v * ev.
-struct Placement {
-    cv::Point2d origin, eu, ev;
-    cv::Point2d map(cv::Point2d p) const { return origin + eu * p.x + ev * p.y; }
-};
-
-Placement placement(double angleDeg, cv::Point2d origin) {
-    const double a = angleDeg * kPi / 180;
-    // Angle counter-clockwise on screen: y grows downward, so the apex direction (0, -1)
-    // turns toward (-sin a, -cos a).
-    Placement pl;
-    pl.origin = origin;
-    pl.ev = {-std::sin(a), -std::cos(a)};
-    pl.eu = {std::cos(a), -std::sin(a)};
-    return pl;
-}
-
-cv::Rect2d boundsOf(const std::vector<cv::Point2d>& pts) {
-    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
-    for (const auto& p : pts)
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// Fills the outline, placed, into a supersampled coverage image.
-void fillCoverage(cv::Mat& cover, const Shape& sh, const Placement& pl) {
-    std::vector<cv::Point> pts;
-    pts.reserve(sh.outline().size());
-    for (const auto& p : sh.outline()) {
-        const cv::Point2d q = pl.map(p);
-        // A pixel centre x of the final image is the centre of the 4 by 4 block 4x .. 4x + 3.
-        pts.emplace_back(cvRound((q.x * kSuper + 1.5) * (1 << kShiftBits)),
-                         cvRound((q.y * kSuper + 1.5) * (1 << kShiftBits)));
-    }
-    const cv::Point* data = pts.data();
-    const int n = int(pts.size());
-    cv::fillPoly(cover, &data, &n, 1, cv::Scalar(255), cv::LINE_8, kShiftBits);
 }
 
 // Petal colour with faint veins fanning from the base, drawn into the colour layer.

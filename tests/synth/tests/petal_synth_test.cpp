@@ -58,8 +58,11 @@ TEST(PetalTruth, LengthsFollowTheDrawnGeometry) {
     const double shortfall = (t.lengthWithoutClawGeometricMm - t.lengthWithoutClawMm) / kMmPerPx;
     EXPECT_GT(shortfall, 1);
     EXPECT_LE(shortfall, kClawMarginPx + 1e-6);
-    // The claw's greatest extent is the diagonal of its rectangle, give or take the rounded corners.
-    EXPECT_NEAR(t.clawLengthMm, std::hypot(s.clawLengthMm, s.clawWidthMm), 0.03);
+    // The claw's greatest extent is the diagonal of its rectangle, less the rounded corners and
+    // the half pixel on each side between the edge and the outline's pixel centres.
+    const double diagonal = std::hypot(s.clawLengthMm, s.clawWidthMm);
+    EXPECT_LT(t.clawLengthMm, diagonal);
+    EXPECT_GT(t.clawLengthMm, diagonal - 2.5 * kMmPerPx);
     // Upright: apex straight above the base.
     EXPECT_NEAR(t.apexPx.x, t.basePx.x, 1e-9);
     EXPECT_NEAR(t.basePx.y - t.apexPx.y, t.lengthWithClawMm / kMmPerPx, 1e-6);
