@@ -26,7 +26,12 @@ struct Frame {
 // `axis` points from the base toward the apex; it comes out pointing up (toward row 0).
 Frame turnedFrame(const cv::Mat& mask, cv::Point2d centre, cv::Point2d axis) {
     Frame f;
-    const int side = int(std::ceil(std::hypot(mask.cols, mask.rows))) + 4;
+    // Large enough for the whole crop turned about `centre`, whichever corner is farthest.
+    double reach = 0;
+    for (const cv::Point2d corner :
+         {cv::Point2d(0, 0), cv::Point2d(mask.cols, 0), cv::Point2d(0, mask.rows), cv::Point2d(mask.cols, mask.rows)})
+        reach = std::max(reach, cv::norm(corner - centre));
+    const int side = 2 * int(std::ceil(reach)) + 4;
     const cv::Point2d u(-axis.y, axis.x), v(-axis.x, -axis.y);
     f.forward = (cv::Mat_<double>(2, 3) << u.x, u.y, side / 2.0 - u.dot(centre), v.x, v.y, side / 2.0 - v.dot(centre));
     cv::invertAffineTransform(f.forward, f.inverse);

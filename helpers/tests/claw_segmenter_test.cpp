@@ -62,6 +62,26 @@ INSTANTIATE_TEST_SUITE_P(Petals, ClawOnGeneratedPetals,
                                            ClawCase{"veryNarrow", BladeShape::VeryNarrow, 0, 0, 0}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A crop whose petal lies far from its middle: the claw end must not fall off the turned canvas.
+TEST(ClawSegmenter, FindsTheJunctionOfAPetalOffTheCropsMiddle) {
+    // A long obovate petal in a tight crop: its centre lies far toward the apex.
+    PetalSpec spec = presetSpec(BladeShape::Obovate);
+    spec.widestAt = 0.8;
+    spec.widthMm = 5;
+    spec.bladeLengthMm = 16;
+    const PetalCrop crop = renderCrop(spec, 90, 15);
+    const int pads[][4] = {{0, 0, 0, 0}, {0, 0, 400, 0}, {0, 250, 0, 250}};  // top, bottom, left, right
+    for (const auto& pad : pads) {
+        cv::Mat image, truth;
+        cv::copyMakeBorder(crop.image, image, pad[0], pad[1], pad[2], pad[3], cv::BORDER_CONSTANT, cv::Scalar::all(14));
+        cv::copyMakeBorder(crop.clawMask, truth, pad[0], pad[1], pad[2], pad[3], cv::BORDER_CONSTANT, 0);
+        const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image));
+        ASSERT_FALSE(s.clawMask.empty()) << s.error;
+        EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.9)
+            << "padding " << pad[0] << " " << pad[1] << " " << pad[2] << " " << pad[3];
+    }
+}
+
 TEST(ClawSegmenter, IgnoresDustAndAPetalTouchingTheBorder) {
     const PetalSpec spec = presetSpec(BladeShape::Elliptic);
     PetalCrop crop = renderCrop(spec, 0, 25);
