@@ -32,12 +32,6 @@ double secondsOf(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double bestOf(int repeats, const std::function<void()>& f) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) best = std::min(best, secondsOf(f));
-    return best;
-}
-
 // Dark background with a little noise, 8 bright ellipses of petal size at various angles, with some shading.
 cv::Mat drawA4Scan() {
     const cv::Size size(9900, 14000);
@@ -82,7 +76,7 @@ cv::Mat cropByShiftedMatrix(const cv::Mat& scan, const cv::RotatedRect& rect) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int threads = 2, repeats = 3;
+    int threads = 2, repeats = 5;
     fs::path dir = fs::temp_directory_path() / "cutting_bench";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--threads")) threads = std::atoi(argv[i + 1]);
@@ -101,14 +95,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::ostringstream out, err;
-    int status = 0;
-    const double runSec = bestOf(repeats, [&] { status = cutScan("leaflet.jpg", dir, out, err); });
-    if (status != 0) {
-        std::cerr << "run failed with status " << status << ":\n" << err.str();
-        return 1;
-    }
-
     // What the run must at least do: read the scan and write its outputs, computed beforehand.
     cv::Mat scan, grey, mask;
     PetalPlan plan;
@@ -120,14 +106,27 @@ int main(int argc, char** argv) {
     const double cropsSec = secondsOf([&] { crops = cutCrops(scan, plan.rects); });
     const fs::path io = dir / "io";
     fs::create_directories(io / "PETALES");
-    const double ioSec = bestOf(repeats, [&] {
+    const auto readAndWrite = [&] {
         const cv::Mat again = cv::imread((dir / "leaflet.jpg").string(), cv::IMREAD_COLOR);
         cv::imwrite((io / "gray.bmp").string(), grey);
         cv::imwrite((io / "bw.jpg").string(), mask);
         for (std::size_t n = 0; n < crops.size(); ++n)
             cv::imwrite((io / cropName("leaflet.jpg", n)).string(), crops[n]);
         cv::imwrite((io / "drawing.jpg").string(), plan.canvas);
-    });
+    };
+
+    // Turn about, so that a busy spell of the machine weighs on both figures alike.
+    std::ostringstream out, err;
+    int status = 0;
+    double runSec = 1e300, ioSec = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        runSec = std::min(runSec, secondsOf([&] { status = cutScan("leaflet.jpg", dir, out, err); }));
+        ioSec = std::min(ioSec, secondsOf(readAndWrite));
+        if (status != 0) {
+            std::cerr << "run failed with status " << status << ":\n" << err.str();
+            return 1;
+        }
+    }
 
     double cropSec = 0, wholeSec = 0, maxDiff = 0, shiftedDiff = 0;
     for (const cv::RotatedRect& r : plan.rects) {
