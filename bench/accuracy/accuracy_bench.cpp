@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 28;
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2024u;
-    const accuracy::Programs programs{PETALES_PROGRAM, SEGMENTER_PROGRAM, KEYPOINT_PROGRAM};
+    const accuracy::Programs programs{PETALES_PROGRAM, SEGMENTER_PROGRAM, KEYPOINT_PROGRAM, "", ""};
     const auto scratch = std::filesystem::temp_directory_path() / "corolane_accuracy_bench";
     std::vector<accuracy::Row> rows;
     const auto start = std::chrono::steady_clock::now();

@@ -121,26 +121,32 @@ bool parseResults(const std::string& text, Measured& m) {
     return true;
 }
 
-Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image) {
-    Measured m;
-    const fs::path dir(folder);
+namespace {
+
+// A fresh program folder with the measurement tool, the helpers and, when given, the cutting tool.
+bool layOut(const Programs& programs, const fs::path& dir, std::string& error) {
     std::error_code ec;
     fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    const std::pair<std::string, const char*> files[] = {
+    fs::create_directories(dir / "PETALES", ec);
+    std::vector<std::pair<std::string, const char*>> files = {
         {programs.petales, "petales"}, {programs.segmenter, "lance_semantic2.bat"}, {programs.keypoints, "mmpose.exe"}};
+    if (!programs.sectorin.empty()) files.emplace_back(programs.sectorin, "Sectorin");
+    if (!programs.updateScript.empty()) files.emplace_back(programs.updateScript, "update.bat");
     for (const auto& [from, name] : files) {
         fs::copy_file(from, dir / name, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            m.error = "cannot copy " + from + ": " + ec.message();
-            return m;
+            error = "cannot copy " + from + ": " + ec.message();
+            return false;
         }
     }
-    if (!cv::imwrite((dir / "petale.jpg").string(), image)) {
-        m.error = "cannot write petale.jpg";
-        return m;
-    }
-    const std::string command = "cd " + quoted(dir.string()) + " && ./petales > console.txt 2>&1";
+    return true;
+}
+
+// Runs the measurement tool in `dir` on `argument` (none: petale.jpg) and reads its results.
+Measured measureIn(const fs::path& dir, const std::string& argument) {
+    Measured m;
+    const std::string command = "cd " + quoted(dir.string()) + " && ./petales" +
+                                (argument.empty() ? std::string() : " " + quoted(argument)) + " > console.txt 2>&1";
     const int status = std::system(command.c_str());
     if (status != 0) {
         m.error =
@@ -153,6 +159,63 @@ Measured runChain(const Programs& programs, const std::string& folder, const cv:
     }
     m.ok = true;
     return m;
+}
+
+}  // namespace
+
+Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image) {
+    Measured m;
+    const fs::path dir(folder);
+    if (!layOut(programs, dir, m.error)) return m;
+    if (!cv::imwrite((dir / "petale.jpg").string(), image)) {
+        m.error = "cannot write petale.jpg";
+        return m;
+    }
+    return measureIn(dir, "");
+}
+
+std::vector<Measured> runScanChain(const Programs& programs, const std::string& folder, const cv::Mat& scan,
+                                   std::string& error) {
+    const fs::path dir(folder);
+    if (!layOut(programs, dir, error)) return {};
+    if (!cv::imwrite((dir / "leaflet.jpg").string(), scan)) {
+        error = "cannot write leaflet.jpg";
+        return {};
+    }
+    const std::string command = "cd " + quoted(dir.string()) + " && ./Sectorin > cut_console.txt 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        error = "Sectorin failed; console in " + (dir / "cut_console.txt").string();
+        return {};
+    }
+    std::vector<std::string> crops;
+    for (const auto& e : fs::directory_iterator(dir / "PETALES"))
+        crops.push_back("PETALES/" + e.path().filename().string());
+    std::sort(crops.begin(), crops.end());
+    std::vector<Measured> out;
+    for (const std::string& c : crops) out.push_back(measureIn(dir, c));
+    return out;
+}
+
+std::vector<Row> matchScan(const std::vector<petal_synth::ScanPetal>& petals, const std::vector<Measured>& crops) {
+    std::vector<Row> rows;
+    std::vector<bool> used(crops.size(), false);
+    for (size_t i = 0; i < petals.size(); ++i) {
+        Row r;
+        r.petal.name = "scan petal " + std::to_string(i) + " at " + fixed(petals[i].angleDeg, 0) + " degrees";
+        r.truth = petals[i].truth;
+        r.measured.error = "no crop matches this petal";
+        double best = 1e18;
+        size_t pick = crops.size();
+        for (size_t k = 0; k < crops.size(); ++k) {
+            if (used[k] || !crops[k].ok) continue;
+            const double d = std::abs(relativeError(crops[k].widthMm, r.truth.widthChordMm)) +
+                             std::abs(relativeError(crops[k].lengthMm, r.truth.lengthWithClawMm));
+            if (d < best) best = d, pick = k;
+        }
+        if (pick < crops.size()) used[pick] = true, r.measured = crops[pick];
+        rows.push_back(r);
+    }
+    return rows;
 }
 
 Row measureCase(const Programs& programs, const std::string& folder, const Case& c) {

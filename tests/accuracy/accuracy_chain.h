@@ -12,6 +12,7 @@ namespace accuracy {
 
 struct Programs {
     std::string petales, segmenter, keypoints;  // paths of the built programs
+    std::string sectorin, updateScript;         // for whole scans only
 };
 
 struct Measured {
@@ -47,6 +48,15 @@ bool parseResults(const std::string& text, Measured& out);
 Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image);
 
 Row measureCase(const Programs& programs, const std::string& folder, const Case& c);
+
+// A whole scan: cut by the cutting tool in a program folder, then every crop measured, in the
+// order of the crops' names. Empty with `error` set when the cut fails.
+std::vector<Measured> runScanChain(const Programs& programs, const std::string& folder, const cv::Mat& scan,
+                                   std::string& error);
+
+// Pairs measured crops with the scan's petals, each crop to the petal whose width and length
+// it comes closest to; the rows follow the petals' order, a petal without crop gets a failed row.
+std::vector<Row> matchScan(const std::vector<petal_synth::ScanPetal>& petals, const std::vector<Measured>& crops);
 
 double relativeError(double measured, double truth);
 

@@ -23,16 +23,9 @@ public:
 };
 const auto* const kTable = ::testing::AddGlobalTestEnvironment(new PrintTable);
 
-class Accuracy : public ::testing::TestWithParam<accuracy::Case> {};
-
-TEST_P(Accuracy, MeasuresMatchTheTrueGeometry) {
-    const accuracy::Case& c = GetParam();
-    const accuracy::Programs programs{PETALES_PROGRAM, SEGMENTER_PROGRAM, KEYPOINT_PROGRAM};
-    std::string folder = "accuracy_" + c.name;
-    for (char& ch : folder)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    const Row r = accuracy::measureCase(programs, (std::filesystem::current_path() / folder).string(), c);
-    rows().push_back(r);
+// Each measure within its bound of the truth, each class right where the truth is clear of
+// the thresholds.
+void expectMatchesTruth(const Row& r) {
     ASSERT_TRUE(r.measured.ok) << r.measured.error;
     const auto& t = r.truth;
     const auto& m = r.measured;
@@ -53,6 +46,37 @@ TEST_P(Accuracy, MeasuresMatchTheTrueGeometry) {
     }
     if (petal_synth::oblongClassCertain(t)) {
         EXPECT_EQ(m.oblongClass, t.oblongClass) << m.windowPct;
+    }
+}
+
+const accuracy::Programs kPrograms{PETALES_PROGRAM, SEGMENTER_PROGRAM, KEYPOINT_PROGRAM, SECTORIN_PROGRAM,
+                                   UPDATE_SCRIPT};
+
+class Accuracy : public ::testing::TestWithParam<accuracy::Case> {};
+
+TEST_P(Accuracy, MeasuresMatchTheTrueGeometry) {
+    const accuracy::Case& c = GetParam();
+    std::string folder = "accuracy_" + c.name;
+    for (char& ch : folder)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    const Row r = accuracy::measureCase(kPrograms, (std::filesystem::current_path() / folder).string(), c);
+    rows().push_back(r);
+    expectMatchesTruth(r);
+}
+
+// The sample scan cut by the cutting tool: the crops come out upright, sideways or upside
+// down as its rectangle angles make them, and are measured all the same.
+TEST(AccuracyOfAScan, CutAndMeasuredPetalsMatchTheTrueGeometry) {
+    if (std::string(SECTORIN_PROGRAM).empty()) GTEST_SKIP() << "the cutting tool is not built";
+    const petal_synth::Scan scan = petal_synth::sampleScan(5);
+    std::string error;
+    const auto crops = accuracy::runScanChain(kPrograms, (std::filesystem::current_path() / "accuracy_scan").string(),
+                                              scan.image, error);
+    ASSERT_EQ(crops.size(), scan.petals.size()) << error;
+    for (const Row& r : accuracy::matchScan(scan.petals, crops)) {
+        SCOPED_TRACE(r.petal.name);
+        rows().push_back(r);
+        expectMatchesTruth(r);
     }
 }
 
