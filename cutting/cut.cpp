@@ -31,10 +31,16 @@ cv::Scalar nextOutlineColour(cv::RNG& rng) {
 PetalPlan planPetals(const cv::Mat& mask) {
     std::vector<Outline> outlines;
     std::vector<cv::Vec4i> hierarchy;
-    findOutlines(mask, outlines, hierarchy);
-
     PetalPlan plan;
-    cv::cvtColor(mask, plan.canvas, cv::COLOR_GRAY2BGR);  // the mask itself stays untouched
+    // The contour finder works on one thread; the canvas is made meanwhile. Neither changes the mask.
+    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
+        for (int task = range.start; task < range.end; ++task) {
+            if (task == 0)
+                findOutlines(mask, outlines, hierarchy);
+            else
+                cv::cvtColor(mask, plan.canvas, cv::COLOR_GRAY2BGR);
+        }
+    });
 
     cv::RNG rng(kColourSeed);
     const cv::Scalar red(0, 0, 255);
