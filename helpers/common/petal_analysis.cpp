@@ -299,6 +299,18 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         }
         if (better) best = std::move(c);
     }
+    if (!best && clawHint) {
+        // No stalk of its own, but another program marked the claw: take the end it marks.
+        PetalAnalysis p;
+        p.petalMask = mask;
+        p.axis = unit(centre - *clawHint);
+        p.base = extremePoint(mask, *clawHint, -p.axis, 5.0);
+        p.axis = unit(centre - p.base);
+        p.junctionPx = 0;
+        p.apex = findApex(mask, p.base, p.axis, cv::norm(centre - p.base), p.notched);
+        result.petal = p;
+        return result;
+    }
     if (!best) {
         result.error = "no claw found: neither end of the petal narrows to a stalk";
         return result;

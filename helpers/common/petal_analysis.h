@@ -31,7 +31,8 @@ struct AnalysisResult {
 cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea = 2000);
 
 // Full analysis. `clawHint`, when given, is a point on the claw (for example the centre of a
-// claw mask made by another program): the end of the petal nearest to it is taken as the base.
+// claw mask made by another program): the end of the petal nearest to it is taken as the base,
+// even when that end shows no stalk of its own (the junction is then unknown and left at 0).
 AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint = std::nullopt);
 
 // The claw: petal pixels between the base and the junction, connected to the base.

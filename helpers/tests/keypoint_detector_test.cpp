@@ -84,6 +84,21 @@ TEST(KeypointDetector, FollowsTheClawImageToTheBase) {
     EXPECT_GT(k->base.y, k->apex.y);
 }
 
+// A claw image from another segmenter is followed even where no stalk shows.
+TEST(KeypointDetector, TakesTheBaseFromAClawImageOnAPetalWithoutStalk) {
+    cv::Mat image(500, 300, CV_8UC3, cv::Scalar::all(12));
+    cv::ellipse(image, {150, 250}, {90, 200}, 0, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
+    image = throughJpeg(image);
+    std::string error;
+    EXPECT_FALSE(helpers::detectKeypoints(image, requestFor(image), cv::Mat(), error));
+    cv::Mat claw = cv::Mat::zeros(image.size(), CV_8UC1);
+    cv::rectangle(claw, cv::Point(140, 420), cv::Point(160, 449), cv::Scalar(255), cv::FILLED);
+    const auto k = helpers::detectKeypoints(image, requestFor(image), claw, error);
+    ASSERT_TRUE(k) << error;
+    EXPECT_LE(cv::norm(k->base - cv::Point(150, 449)), 2.5);
+    EXPECT_LE(cv::norm(k->apex - cv::Point(150, 50)), 2.5);
+}
+
 TEST(KeypointRequest, ReadsTheMeasurementToolsRequest) {
     std::string error;
     const auto r = helpers::parseRequest(requestText(640, 480, {100, 50, 200, 100}), error);

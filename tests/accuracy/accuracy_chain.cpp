@@ -48,6 +48,12 @@ std::string fixed(double v, int decimals) {
 
 std::string pct(double e) { return fixed(100 * e, 2) + " %"; }
 
+// A percentage measure: truth, measured and the difference in points.
+std::string points(double truth, double measured, const std::string& range) {
+    const double d = measured - truth;
+    return fixed(truth, 1) + range + " / " + fixed(measured, 2) + " (" + (d >= 0 ? "+" : "") + fixed(d, 1) + ")";
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return std::nan("");
     std::sort(v.begin(), v.end());
@@ -229,8 +235,8 @@ std::string markdownTable(const std::vector<Row>& rows) {
     std::ostringstream os;
     os << "| petal | width mm (chord) | width mm (edge to edge) | length mm | without claw mm (tool's definition) | "
           "without claw mm (junction) "
-          "| claw mm | notch mm | classes true | classes measured |\n"
-       << "|---|---|---|---|---|---|---|---|---|---|\n";
+          "| claw mm | notch mm | intersection % [range] | window % | classes true | classes measured |\n"
+       << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     auto cell = [](double truth, double measured) {
         return fixed(truth, 3) + " / " + fixed(measured, 2) + " (" + pct(relativeError(measured, truth)) + ")";
     };
@@ -239,7 +245,7 @@ std::string markdownTable(const std::vector<Row>& rows) {
         const auto& m = r.measured;
         os << "| " << r.petal.name << " | ";
         if (!m.ok) {
-            os << "failed: " << m.error << " | | | | | | | | |\n";
+            os << "failed: " << m.error << " | | | | | | | | | | |\n";
             continue;
         }
         os << cell(t.widthChordMm, m.widthMm) << " | " << cell(t.widthMm, m.widthMm) << " | "
@@ -247,8 +253,10 @@ std::string markdownTable(const std::vector<Row>& rows) {
            << " | " << cell(t.lengthWithoutClawGeometricMm, m.lengthWithoutClawMm) << " | "
            << cell(t.clawLengthMm, m.clawMm) << " | " << fixed(t.notchDepthMm, 3) << " / " << fixed(m.notchMm, 2)
            << " (" << (m.notchMm - t.notchDepthMm >= 0 ? "+" : "") << fixed(m.notchMm - t.notchDepthMm, 3) << ") | "
-           << t.outlineClass << ", " << t.widthClass << ", " << t.oblongClass << " | " << m.outlineClass << ", "
-           << m.widthClass << ", " << m.oblongClass << " |\n";
+           << points(t.intersectionPct, m.intersectionPct,
+                     " [" + fixed(t.intersectionLoPct, 1) + ", " + fixed(t.intersectionHiPct, 1) + "]")
+           << " | " << points(t.windowPct, m.windowPct, "") << " | " << t.outlineClass << ", " << t.widthClass << ", "
+           << t.oblongClass << " | " << m.outlineClass << ", " << m.widthClass << ", " << m.oblongClass << " |\n";
     }
     return os.str();
 }
@@ -273,6 +281,9 @@ std::string errorSummary(const std::vector<Row>& rows) {
          true},
         {"claw length", [](const Row& r) { return relativeError(r.measured.clawMm, r.truth.clawLengthMm); }, true},
         {"notch depth (mm)", [](const Row& r) { return r.measured.notchMm - r.truth.notchDepthMm; }, false},
+        {"intersection (points)", [](const Row& r) { return r.measured.intersectionPct - r.truth.intersectionPct; },
+         false},
+        {"window criterion (points)", [](const Row& r) { return r.measured.windowPct - r.truth.windowPct; }, false},
     };
     std::ostringstream os;
     os << "| measure | median error | maximum error |\n|---|---|---|\n";
@@ -281,8 +292,9 @@ std::string errorSummary(const std::vector<Row>& rows) {
         for (const Row& r : rows)
             if (r.measured.ok) errs.push_back(std::abs(me.error(r)));
         const double med = median(errs), mx = errs.empty() ? std::nan("") : *std::max_element(errs.begin(), errs.end());
-        os << "| " << me.name << " | " << (me.relative ? pct(med) : fixed(med, 3) + " mm") << " | "
-           << (me.relative ? pct(mx) : fixed(mx, 3) + " mm") << " |\n";
+        const std::string unit = me.relative ? "" : std::string(me.name).find("mm") != std::string::npos ? " mm" : "";
+        os << "| " << me.name << " | " << (me.relative ? pct(med) : fixed(med, 3) + unit) << " | "
+           << (me.relative ? pct(mx) : fixed(mx, 3) + unit) << " |\n";
     }
     int failed = 0;
     for (const Row& r : rows) failed += !r.measured.ok;
