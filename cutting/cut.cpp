@@ -116,7 +116,7 @@ cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
 }
 
 std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::RotatedRect>& rects) {
-    // The cut itself runs on one thread, so a second crop keeps the other processor busy meanwhile.
+    // cv::getRectSubPix works on one thread, so a second crop keeps the other processor busy meanwhile.
     std::vector<cv::Mat> crops(rects.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(rects.size())), [&](const cv::Range& range) {
         for (int n = range.start; n < range.end; ++n) crops[n] = cutCrop(scan, rects[n]);
