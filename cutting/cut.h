@@ -41,7 +41,7 @@ CropTurn cropTurn(const cv::RotatedRect& rect);
 
 /// The upright crop of `rect`: the colour scan turned about the rectangle's centre (cubic, black outside the
 /// scan) and cut to the crop size. Only the part of the turned frame that the cut reads is computed; the
-/// pixels are the same as those of cropByWholeTurn.
+/// pixels are the same as those of cutCropByWholeTurn.
 cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect);
 
 /// The crops of all rectangles, in their order, worked on side by side.
