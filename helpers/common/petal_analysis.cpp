@@ -26,36 +26,38 @@ struct Frame {
 // `axis` points from the base toward the apex; it comes out pointing up (toward row 0).
 Frame turnedFrame(const cv::Mat& mask, cv::Point2d centre, cv::Point2d axis) {
     Frame f;
-    // Large enough for the whole crop turned about `centre`, whichever corner is farthest.
-    double reach = 0;
-    for (const cv::Point2d corner :
-         {cv::Point2d(0, 0), cv::Point2d(mask.cols, 0), cv::Point2d(0, mask.rows), cv::Point2d(mask.cols, mask.rows)})
-        reach = std::max(reach, cv::norm(corner - centre));
-    const int side = 2 * int(std::ceil(reach)) + 4;
     const cv::Point2d u(-axis.y, axis.x), v(-axis.x, -axis.y);
-    f.forward = (cv::Mat_<double>(2, 3) << u.x, u.y, side / 2.0 - u.dot(centre), v.x, v.y, side / 2.0 - v.dot(centre));
+    // Large enough for the whole petal turned about `centre`, whichever corner of its box is
+    // farthest across and along the axis.
+    const cv::Rect box = cv::boundingRect(mask);
+    double reachU = 0, reachV = 0;
+    for (const cv::Point2d corner :
+         {cv::Point2d(box.x, box.y), cv::Point2d(box.x + box.width, box.y), cv::Point2d(box.x, box.y + box.height),
+          cv::Point2d(box.x + box.width, box.y + box.height)}) {
+        reachU = std::max(reachU, std::abs(u.dot(corner - centre)));
+        reachV = std::max(reachV, std::abs(v.dot(corner - centre)));
+    }
+    const int cols = 2 * int(std::ceil(reachU)) + 4, rows = 2 * int(std::ceil(reachV)) + 4;
+    f.forward = (cv::Mat_<double>(2, 3) << u.x, u.y, cols / 2.0 - u.dot(centre), v.x, v.y, rows / 2.0 - v.dot(centre));
     cv::invertAffineTransform(f.forward, f.inverse);
 
-    cv::warpAffine(mask, f.mask, f.forward, {side, side}, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
-    f.count.assign(side, 0);
-    f.first.assign(side, -1);
-    f.last.assign(side, -1);
-    for (int y = 0; y < side; ++y) {
-        const uchar* row = f.mask.ptr<uchar>(y);
-        int n = 0, a = -1, b = -1;
-        for (int x = 0; x < side; ++x)
-            if (row[x]) {
-                if (a < 0) a = x;
-                b = x;
-                ++n;
-            }
+    cv::warpAffine(mask, f.mask, f.forward, {cols, rows}, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+    f.count.assign(rows, 0);
+    f.first.assign(rows, -1);
+    f.last.assign(rows, -1);
+    for (int y = 0; y < rows; ++y) {
+        const cv::Mat row = f.mask.row(y);
+        const int n = cv::countNonZero(row);
+        if (!n) continue;
+        const uchar* px = row.ptr<uchar>();
+        int a = 0, b = cols - 1;
+        while (!px[a]) ++a;
+        while (!px[b]) --b;
         f.count[y] = n;
         f.first[y] = a;
         f.last[y] = b;
-        if (n) {
-            if (f.top < 0) f.top = y;
-            f.bottom = y;
-        }
+        if (f.top < 0) f.top = y;
+        f.bottom = y;
     }
     return f;
 }
@@ -318,6 +320,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     // Settle the axis on the line from the base through the petal's centre.
     for (int pass = 0; pass < 2; ++pass) {
         const cv::Point2d a = unit(centre - baseOf(*best));
+        if (pass > 0 && a.dot(best->axis) > std::cos(0.05 * CV_PI / 180)) break;  // settled
         Frame f = turnedFrame(mask, centre, a);
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) break;

@@ -280,8 +280,11 @@ FrameTruth computeTruth(const Shape& sh) {
     cv::resize(cover4, alpha, size, 0, 0, cv::INTER_AREA);
     const cv::Mat petal = alpha >= 128;
     cv::Mat claw = petal.clone();
+    // A pixel belongs to the claw when its centre lies in the claw's rectangle: the pixel row at
+    // the junction may also hold the blade's shoulders, which are not claw.
     for (int y = 0; y < size.height; ++y)
-        if (oy - y > sh.junction()) claw.row(y).setTo(0);
+        for (int x = 0; x < size.width; ++x)
+            if (oy - y > sh.junction() || std::abs(x - ox) > sh.halfClaw() + 0.5) claw.at<uchar>(y, x) = 0;
     cv::Mat widened;
     cv::dilate(claw, widened, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
     auto outlineOf = [](const cv::Mat& m) {
@@ -513,8 +516,8 @@ PetalCrop renderCrop(const PetalSpec& spec, double angleDeg, int marginPx) {
         for (int x = 0; x < size.width; ++x) {
             if (!crop.petalMask.at<uchar>(y, x)) continue;
             const cv::Point2d d = cv::Point2d(x, y) - pl.origin;
-            const double v = d.dot(pl.ev);
-            if (v <= sh.junction()) crop.clawMask.at<uchar>(y, x) = 255;
+            const double v = d.dot(pl.ev), u = d.dot(pl.eu);
+            if (v <= sh.junction() && std::abs(u) <= sh.halfClaw() + 0.5) crop.clawMask.at<uchar>(y, x) = 255;
         }
     crop.truth = placeTruth(ft, pl);
     return crop;
