@@ -98,6 +98,9 @@ BaseEnd examineBottom(const Frame& f) {
     while (stalk < span - 3 && !(width(stalk) > grown && width(stalk + 1) > grown && width(stalk + 2) > grown)) ++stalk;
     e.stalkLength = stalk;
     if (stalk < 10 || stalk > 0.9 * span) return e;
+    // A claw is a fair share of the blade's width; a much thinner stalk counts only when it is
+    // long, like a leaf's petiole, not a short drawn-out tip.
+    if (w0 < 0.06 * widest && (stalk < 6 * w0 || stalk < 0.08 * span)) return e;
 
     std::vector<double> ws;
     int singleRun = 0;
