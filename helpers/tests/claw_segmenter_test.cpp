@@ -96,6 +96,19 @@ TEST(ClawSegmenter, IgnoresDustAndAPetalTouchingTheBorder) {
     EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.9);
 }
 
+// A thin drawn-out apex tip is longer than a very short claw, but it is not a claw.
+TEST(ClawSegmenter, PrefersAShortClawToADrawnOutTip) {
+    PetalSpec spec = presetSpec(BladeShape::Elliptic);
+    spec.clawLengthMm = 0.35;
+    const PetalCrop crop = renderCrop(spec, 0, 60);
+    cv::Mat image = crop.image.clone();
+    const cv::Point apex(crop.truth.apexPx);
+    cv::rectangle(image, apex + cv::Point(-2, -40), apex + cv::Point(2, 2), cv::Scalar(215, 205, 240), cv::FILLED);
+    const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image));
+    ASSERT_FALSE(s.clawMask.empty()) << s.error;
+    EXPECT_GT(double(cv::countNonZero(s.clawMask & crop.clawMask)) / cv::countNonZero(s.clawMask | crop.clawMask), 0.8);
+}
+
 TEST(ClawSegmenter, ReportsWhatItCannotFind) {
     const cv::Mat black(400, 300, CV_8UC3, cv::Scalar::all(12));
     EXPECT_NE(helpers::segmentClaw(black).error.find("no petal"), std::string::npos);
