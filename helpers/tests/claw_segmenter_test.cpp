@@ -88,12 +88,15 @@ TEST(ClawSegmenter, IgnoresDustAndAPetalTouchingTheBorder) {
     cv::Mat image = crop.image.clone();
     cv::circle(image, {8, 8}, 3, cv::Scalar::all(230), cv::FILLED);
     cv::circle(image, {image.cols - 12, image.rows / 2}, 5, cv::Scalar::all(200), cv::FILLED);
-    // Cut the crop through the blade's side, so the petal touches the border.
-    const cv::Rect cut(12, 0, image.cols - 12, image.rows);
-    const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image(cut).clone()));
-    ASSERT_FALSE(s.clawMask.empty()) << s.error;
-    const cv::Mat truth = crop.clawMask(cut);
-    EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.9);
+    // Cut the crop through the blade's side, then also through the claw's end, so the petal
+    // touches the border.
+    const cv::Rect cuts[] = {{12, 0, image.cols - 12, image.rows}, {12, 0, image.cols - 12, image.rows - 35}};
+    for (const cv::Rect& cut : cuts) {
+        const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image(cut).clone()));
+        ASSERT_FALSE(s.clawMask.empty()) << s.error;
+        const cv::Mat truth = crop.clawMask(cut);
+        EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.9) << cut;
+    }
 }
 
 // A thin drawn-out apex tip is longer than a very short claw, but it is not a claw.
