@@ -34,12 +34,12 @@ int tailleZoom(int position, int naturel) {
     return static_cast<int>(std::fmod(bas, 2.0) == 0.0 ? bas : bas + 1.0);
 }
 
-FileDialogSpec SinglePetalFlow::dialogueImage() const {
-    FileDialogSpec spec;
-    spec.filter = QString::fromUtf8(form1::kFiltreJpeg);
-    spec.initialDir = m_dossierOuverture;
-    spec.preview = true;
-    return spec;
+FileDialogOptions SinglePetalFlow::dialogueImage() const {
+    FileDialogOptions options;
+    options.filter = QString::fromUtf8(form1::kFiltreJpeg);
+    options.initialDir = m_dossierOuverture;
+    options.preview = true;
+    return options;
 }
 
 QString SinglePetalFlow::chemin(const char* name) const {

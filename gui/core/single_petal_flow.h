@@ -82,7 +82,7 @@ private:
     // petale.jpg would otherwise be cut or measured in place of the picture on screen.
     void copier(const QString& from, const QString& to);
     // The open-picture dialog, for the scan and the petal alike.
-    FileDialogSpec dialogueImage() const;
+    FileDialogOptions dialogueImage() const;
     void telecharger(const char* name, const char* filtre, const char* suffixe);
 
     ProcessRunner& m_runner;

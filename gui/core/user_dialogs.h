@@ -5,7 +5,7 @@
 
 class QWidget;
 
-struct FileDialogSpec {
+struct FileDialogOptions {
     QString filter;         // e.g. "Image JPEG (*.jpg *.jpeg)"
     QString defaultSuffix;  // e.g. "jpg": added to a name typed without an extension
     QString initialDir;     // empty: the dialog's own choice
@@ -19,7 +19,7 @@ public:
     /// An OK-only message box centred on the screen; returns when dismissed.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     /// The chosen path, or an empty text when the user cancels.
-    virtual QString openFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual QString openFile(QWidget* parent, const FileDialogOptions& options) = 0;
     /// The chosen path (no confirmation before replacing a file), or empty when cancelled.
-    virtual QString saveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual QString saveFile(QWidget* parent, const FileDialogOptions& options) = 0;
 };

@@ -115,11 +115,11 @@ void TForm2::Button1Click() {
             QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
         return;
     }
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Fichier ZIP (*.zip)");
-    spec.defaultSuffix = QStringLiteral("zip");
-    spec.initialFile = QLatin1String(kArchiveZip);
-    const QString cible = m_dialogs.saveFile(this, spec);
+    FileDialogOptions options;
+    options.filter = QStringLiteral("Fichier ZIP (*.zip)");
+    options.defaultSuffix = QStringLiteral("zip");
+    options.initialFile = QLatin1String(kArchiveZip);
+    const QString cible = m_dialogs.saveFile(this, options);
     if (cible.isEmpty()) return;
     (void)copierFichier(zip, cible);  // a failed copy changes nothing and says nothing
 }

@@ -13,16 +13,16 @@ public:
     QStringList openAnswers;  // taken in order; an empty text (or none left) is a cancel
     QStringList saveAnswers;
     QStringList messages;
-    QVector<FileDialogSpec> openSpecs;
-    QVector<FileDialogSpec> saveSpecs;
+    QVector<FileDialogOptions> openSpecs;
+    QVector<FileDialogOptions> saveSpecs;
 
     void showMessage(QWidget*, const QString& text) override { messages << text; }
-    QString openFile(QWidget*, const FileDialogSpec& spec) override {
-        openSpecs << spec;
+    QString openFile(QWidget*, const FileDialogOptions& options) override {
+        openSpecs << options;
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
-    QString saveFile(QWidget*, const FileDialogSpec& spec) override {
-        saveSpecs << spec;
+    QString saveFile(QWidget*, const FileDialogOptions& options) override {
+        saveSpecs << options;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
 };

@@ -85,9 +85,9 @@ TEST(QtUserDialogs, OpenPictureDialogPreviewsThePictureUnderTheCursor) {
         if (auto* preview = d->findChild<QLabel*>("preview")) shown = preview->pixmap().size();
         QMetaObject::invokeMethod(d, "accept");
     });
-    FileDialogSpec spec{"Image JPEG (*.jpg *.jpeg)", QString(), s.dir(), QString()};
-    spec.preview = true;
-    EXPECT_EQ(QFileInfo(dialogs.openFile(nullptr, spec)).fileName(), "petale 1.jpg");
+    FileDialogOptions options{"Image JPEG (*.jpg *.jpeg)", QString(), s.dir(), QString()};
+    options.preview = true;
+    EXPECT_EQ(QFileInfo(dialogs.openFile(nullptr, options)).fileName(), "petale 1.jpg");
     ASSERT_TRUE(shown.isValid());
     EXPECT_LE(shown.width(), 220);
     EXPECT_EQ(shown.width(), 2 * shown.height());

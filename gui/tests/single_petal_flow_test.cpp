@@ -146,7 +146,7 @@ TEST(SinglePetalFlow, ChoosingAPetalStartsInPetalesFromThenOn) {
     EXPECT_TRUE(s.exists("leaflet.jpg"));
     EXPECT_TRUE(flow.ouvrirScan().isEmpty());
     ASSERT_EQ(dialogs.openSpecs.size(), 3);
-    for (const FileDialogSpec& spec : dialogs.openSpecs) EXPECT_EQ(spec.initialDir, s.path("PETALES"));
+    for (const FileDialogOptions& options : dialogs.openSpecs) EXPECT_EQ(options.initialDir, s.path("PETALES"));
 }
 
 TEST(SinglePetalFlow, ChoosingAPetalClearsTheOldMeasurement) {

@@ -56,23 +56,23 @@ void addPreview(QFileDialog& dialog, const QString& initialFile) {
 
 }  // namespace
 
-QString QtUserDialogs::openFile(QWidget* parent, const FileDialogSpec& spec) {
-    QFileDialog dialog(parent, QString(), spec.initialDir, spec.filter);
+QString QtUserDialogs::openFile(QWidget* parent, const FileDialogOptions& options) {
+    QFileDialog dialog(parent, QString(), options.initialDir, options.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (spec.preview) addPreview(dialog, spec.initialFile);
-    if (!spec.initialFile.isEmpty()) dialog.selectFile(spec.initialFile);
+    if (options.preview) addPreview(dialog, options.initialFile);
+    if (!options.initialFile.isEmpty()) dialog.selectFile(options.initialFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
 
-QString QtUserDialogs::saveFile(QWidget* parent, const FileDialogSpec& spec) {
-    QFileDialog dialog(parent, QString(), spec.initialDir, spec.filter);
+QString QtUserDialogs::saveFile(QWidget* parent, const FileDialogOptions& options) {
+    QFileDialog dialog(parent, QString(), options.initialDir, options.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!spec.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(spec.defaultSuffix);
-    if (!spec.initialFile.isEmpty()) dialog.selectFile(spec.initialFile);
+    if (!options.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(options.defaultSuffix);
+    if (!options.initialFile.isEmpty()) dialog.selectFile(options.initialFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }

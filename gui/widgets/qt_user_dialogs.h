@@ -6,6 +6,6 @@
 class QtUserDialogs : public UserDialogs {
 public:
     void showMessage(QWidget* parent, const QString& text) override;
-    QString openFile(QWidget* parent, const FileDialogSpec& spec) override;
-    QString saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+    QString openFile(QWidget* parent, const FileDialogOptions& options) override;
+    QString saveFile(QWidget* parent, const FileDialogOptions& options) override;
 };

@@ -24,12 +24,12 @@ public:
     QStringList messages;
     QString saveAnswer;
     int saves = 0;
-    FileDialogSpec lastSpec;
+    FileDialogOptions lastSpec;
     void showMessage(QWidget*, const QString& text) override { messages << text; }
-    QString openFile(QWidget*, const FileDialogSpec&) override { return {}; }
-    QString saveFile(QWidget*, const FileDialogSpec& spec) override {
+    QString openFile(QWidget*, const FileDialogOptions&) override { return {}; }
+    QString saveFile(QWidget*, const FileDialogOptions& options) override {
         ++saves;
-        lastSpec = spec;
+        lastSpec = options;
         return saveAnswer;
     }
 };

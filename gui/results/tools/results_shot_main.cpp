@@ -22,8 +22,8 @@ public:
     void showMessage(QWidget*, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
-    QString openFile(QWidget*, const FileDialogSpec&) override { return scan; }
-    QString saveFile(QWidget*, const FileDialogSpec&) override { return zipCopy; }
+    QString openFile(QWidget*, const FileDialogOptions&) override { return scan; }
+    QString saveFile(QWidget*, const FileDialogOptions&) override { return zipCopy; }
 };
 }  // namespace
 
