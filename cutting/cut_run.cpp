@@ -1,10 +1,14 @@
 #include "cut_run.h"
 
 #include <cstdlib>
+#include <future>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cut.h"
 #include "cut_constants.h"
@@ -15,19 +19,59 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes one image with the library's default encoder settings. A failure is reported by its name relative
-// to the working folder, and the run goes on.
-bool writeImage(const fs::path& workDir, const std::string& name, const cv::Mat& image, std::ostream& err) {
+struct WriteResult {
     bool written = false;
+    std::string message;  // empty when written
+};
+
+// Writes one image with the library's default encoder settings. A failure is described by the file's name
+// relative to the working folder; the run goes on.
+WriteResult writeImage(const fs::path& workDir, const std::string& name, const cv::Mat& image) {
+    WriteResult result;
     try {
-        written = cv::imwrite((workDir / name).string(), image);
+        result.written = cv::imwrite((workDir / name).string(), image);
     } catch (const cv::Exception& e) {
-        err << kCannotWrite << name << " (" << e.what() << ")\n";
-        return false;
+        result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
+        return result;
     }
-    if (!written) err << kCannotWrite << name << "\n";
-    return written;
+    if (!result.written) result.message = std::string(kCannotWrite) + name;
+    return result;
 }
+
+// Encoding a scan-sized JPEG takes about as long as the cut itself and runs on one thread, so the images
+// are written in the background while the next ones are computed. Failures are reported in the order the
+// files were started, so the messages do not depend on timing.
+class BackgroundWriter {
+public:
+    explicit BackgroundWriter(fs::path workDir) : m_workDir(std::move(workDir)) {}
+    ~BackgroundWriter() {
+        for (auto& w : m_writes)
+            if (w.valid()) w.wait();
+    }
+
+    // `image` shares its pixels: the caller must not change them any more.
+    void write(const std::string& name, const cv::Mat& image) {
+        m_writes.push_back(std::async(std::launch::async, writeImage, m_workDir, name, image));
+    }
+
+    // Waits for every write; true when all were written.
+    bool finish(std::ostream& err) {
+        bool all = true;
+        for (auto& w : m_writes) {
+            const WriteResult r = w.get();
+            if (!r.written) {
+                err << r.message << "\n";
+                all = false;
+            }
+        }
+        m_writes.clear();
+        return all;
+    }
+
+private:
+    fs::path m_workDir;
+    std::vector<std::future<WriteResult>> m_writes;
+};
 
 void makeCropFolder(const fs::path& workDir, std::ostream& err) {
     const fs::path folder = workDir / kCropFolder;
@@ -58,21 +102,26 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
         return kStatusUnreadableScan;
     }
 
-    bool allWritten = true;
+    BackgroundWriter writer(workDir);
     cv::Mat grey;
     cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
-    allWritten &= writeImage(workDir, kGreyFile, grey, err);
+    writer.write(kGreyFile, grey);
 
     const cv::Mat mask = petalMask(grey);
-    allWritten &= writeImage(workDir, kMaskFile, mask, err);
+    writer.write(kMaskFile, mask);
 
     const PetalPlan plan = planPetals(mask);
+    // The canvas is complete here; its encoding, the longest of all, overlaps the cut. It is still
+    // reported after the crops, in the order the files belong to the run.
+    BackgroundWriter drawingWriter(workDir);
+    drawingWriter.write(kDrawingFile, plan.canvas);
+
     makeCropFolder(workDir, err);
     const std::vector<cv::Mat> crops = cutCrops(scan, plan.rects);
-    for (std::size_t n = 0; n < crops.size(); ++n)
-        allWritten &= writeImage(workDir, cropName(scanArg, n), crops[n], err);
+    for (std::size_t n = 0; n < crops.size(); ++n) writer.write(cropName(scanArg, n), crops[n]);
 
-    allWritten &= writeImage(workDir, kDrawingFile, plan.canvas, err);
+    bool allWritten = writer.finish(err);
+    allWritten &= drawingWriter.finish(err);
     return allWritten ? 0 : kStatusFailed;
 }
 
