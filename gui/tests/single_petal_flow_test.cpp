@@ -34,13 +34,22 @@ struct Folder : Scratch {
     }
 };
 
-}  // namespace
-
-TEST(SinglePetalFlow, ActivationRemovesTheMeasurementAndThePetalOnly) {
+// The flow on a fresh program folder, with the fakes it talks to; each test activates it itself,
+// after laying out what it needs.
+class SinglePetalFlowTest : public ::testing::Test {
+protected:
     Folder s;
     RecordingRunner runner;
     ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
+    SinglePetalFlow flow{runner, dialogs};
+};
+
+template <class Case>
+class SinglePetalFlowCases : public SinglePetalFlowTest, public ::testing::WithParamInterface<Case> {};
+
+}  // namespace
+
+TEST_F(SinglePetalFlowTest, ActivationRemovesTheMeasurementAndThePetalOnly) {
     flow.activer(s.dir());
     EXPECT_EQ(flow.direxe(), s.dir());
     EXPECT_FALSE(s.exists("petale.jpg"));
@@ -52,14 +61,10 @@ TEST(SinglePetalFlow, ActivationRemovesTheMeasurementAndThePetalOnly) {
     EXPECT_TRUE(runner.requests.isEmpty());
 }
 
-TEST(SinglePetalFlow, OpeningAScanReplacesLeafletAndClearsTheWorkingFiles) {
-    Folder s;
+TEST_F(SinglePetalFlowTest, OpeningAScanReplacesLeafletAndClearsTheWorkingFiles) {
     Scratch elsewhere;
     ASSERT_TRUE(elsewhere.write("mon scan.jpg", "new scan"));
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
     dialogs.openAnswers << elsewhere.path("mon scan.jpg");
-    SinglePetalFlow flow(runner, dialogs);
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("petale.jpg", "chosen again"));
     EXPECT_EQ(flow.ouvrirScan(), elsewhere.path("mon scan.jpg"));
@@ -72,11 +77,7 @@ TEST(SinglePetalFlow, OpeningAScanReplacesLeafletAndClearsTheWorkingFiles) {
     EXPECT_TRUE(dialogs.openSpecs[0].preview);
 }
 
-TEST(SinglePetalFlow, CancellingTheScanDialogChangesNothing) {
-    Folder s;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
+TEST_F(SinglePetalFlowTest, CancellingTheScanDialogChangesNothing) {
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("petale.jpg", "p"));
     EXPECT_TRUE(flow.ouvrirScan().isEmpty());
@@ -91,13 +92,9 @@ struct OwnFileCase {
     const char* chosen;
     const char* target;
 };
-class OwnWorkingFile : public ::testing::TestWithParam<OwnFileCase> {};
+using OwnWorkingFile = SinglePetalFlowCases<OwnFileCase>;
 TEST_P(OwnWorkingFile, SurvivesAndIsCopied) {
     const OwnFileCase& c = GetParam();
-    Folder s;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
     flow.activer(s.dir());
     ASSERT_TRUE(s.write(c.chosen, "precious"));
     dialogs.openAnswers << s.path(c.chosen);
@@ -115,11 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnWorkingFile,
                                                        "petale.jpg"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(SinglePetalFlow, CuttingRemovesThePetalAndRunsTheCutterByBareName) {
-    Folder s;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
+TEST_F(SinglePetalFlowTest, CuttingRemovesThePetalAndRunsTheCutterByBareName) {
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("petale.jpg", "p"));
     flow.decouper();
@@ -133,11 +126,7 @@ TEST(SinglePetalFlow, CuttingRemovesThePetalAndRunsTheCutterByBareName) {
     EXPECT_EQ(dialogs.messages, QStringList{"Erreur ! Veuillez choisir un pétale !"});
 }
 
-TEST(SinglePetalFlow, ChoosingAPetalStartsInPetalesFromThenOn) {
-    Folder s;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
+TEST_F(SinglePetalFlowTest, ChoosingAPetalStartsInPetalesFromThenOn) {
     flow.activer(s.dir());
     dialogs.openAnswers << QString() << s.path("PETALES/scan_1.jpg") << QString();
     EXPECT_TRUE(flow.choisirPetale().isEmpty());
@@ -149,11 +138,7 @@ TEST(SinglePetalFlow, ChoosingAPetalStartsInPetalesFromThenOn) {
     for (const FileDialogOptions& options : dialogs.openSpecs) EXPECT_EQ(options.initialDir, s.path("PETALES"));
 }
 
-TEST(SinglePetalFlow, ChoosingAPetalClearsTheOldMeasurement) {
-    Folder s;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
+TEST_F(SinglePetalFlowTest, ChoosingAPetalClearsTheOldMeasurement) {
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("longueur_largeur.jpg", "m"));
     ASSERT_TRUE(s.write("results.csv", "r"));
@@ -163,11 +148,7 @@ TEST(SinglePetalFlow, ChoosingAPetalClearsTheOldMeasurement) {
     EXPECT_FALSE(s.exists("results.csv"));
 }
 
-TEST(SinglePetalFlow, MeasuringRunsTheToolByItsPathWithoutArgument) {
-    Folder s;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
+TEST_F(SinglePetalFlowTest, MeasuringRunsTheToolByItsPathWithoutArgument) {
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("petale.jpg", "p"));
     ASSERT_TRUE(flow.verifierPetale());
@@ -178,12 +159,8 @@ TEST(SinglePetalFlow, MeasuringRunsTheToolByItsPathWithoutArgument) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST(SinglePetalFlow, DownloadsCopyTheWorkingFilesWithTheirFilters) {
-    Folder s;
+TEST_F(SinglePetalFlowTest, DownloadsCopyTheWorkingFilesWithTheirFilters) {
     Scratch out;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("longueur_largeur.jpg", "measures"));
     ASSERT_TRUE(s.write("results.csv", "csv"));
@@ -203,12 +180,8 @@ TEST(SinglePetalFlow, DownloadsCopyTheWorkingFilesWithTheirFilters) {
     EXPECT_EQ(dialogs.saveSpecs[2].defaultSuffix, "jpg");
 }
 
-TEST(SinglePetalFlow, DownloadWithoutSourceOrCancelledWritesNothingAndSaysNothing) {
-    Folder s;
+TEST_F(SinglePetalFlowTest, DownloadWithoutSourceOrCancelledWritesNothingAndSaysNothing) {
     Scratch out;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
     flow.activer(s.dir());  // removes results.csv
     dialogs.saveAnswers << out.path("r.csv") << QString();
     flow.telechargerCsv();
@@ -223,14 +196,10 @@ struct CopyFailCase {
     int step;  // 0 scan, 1 petal, 2 download of results.csv
     const char* blocked;
 };
-class CopyFailure : public ::testing::TestWithParam<CopyFailCase> {};
+using CopyFailure = SinglePetalFlowCases<CopyFailCase>;
 TEST_P(CopyFailure, IsReportedNamingTheTarget) {
     const CopyFailCase& c = GetParam();
-    Folder s;
     Scratch out;
-    RecordingRunner runner;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("results.csv", "r"));
     // A folder standing where the working file goes: no copy can replace it.
@@ -255,12 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyFailure,
                                            CopyFailCase{"download", 2, "unused"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(SinglePetalFlow, AToolThatCannotBeStartedIsSaid) {
-    Folder s;
-    RecordingRunner runner;
+TEST_F(SinglePetalFlowTest, AToolThatCannotBeStartedIsSaid) {
     runner.startFails = true;
-    ScriptedDialogs dialogs;
-    SinglePetalFlow flow(runner, dialogs);
     flow.activer(s.dir());
     flow.decouper();
     ASSERT_TRUE(s.write("petale.jpg", "p"));
