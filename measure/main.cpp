@@ -5,6 +5,7 @@
 #include <opencv2/core/version.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <utility>
 
 #include "axis_width.h"
 #include "contours.h"
@@ -28,8 +29,9 @@ const cv::Scalar kRed(0, 0, 255);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const Workspace ws;
+namespace {
+
+int measure(const Workspace& ws, int argc, char** argv) {
     ws.out << kVersionPrefix << CV_VERSION_MAJOR << "." << CV_VERSION_MINOR << std::endl;
 
     const std::string inputPath = argc > 1 ? argv[1] : kDefaultInput;
@@ -71,6 +73,11 @@ int main(int argc, char** argv) {
         return fail(ws, std::string(kKeypointMissing) + missing + " in " + kAnswerFile);
     }
 
+    // A point that far from every outline point is no point of this petal's image.
+    for (const auto& [keypoint, record] : {std::pair{apexKeypoint, "1,apex"}, std::pair{baseKeypoint, "1,base"}})
+        if (nearestOutlinePoint(petalOutline, keypoint, kNearestStart).index < 0)
+            return fail(ws, std::string(kKeypointOffOutline) + record + " in " + kAnswerFile);
+
     const AxisMeasure axis = measureAxis(ws, inputImage, masks.petalMask, petalOutline, apexKeypoint, baseKeypoint);
 
     cv::Mat lengthWidth = inputImage.clone();
@@ -110,4 +117,20 @@ int main(int argc, char** argv) {
         return kExitResultsNotWritable;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Workspace ws;
+    try {
+        return measure(ws, argc, argv);
+    } catch (const ImageNotWritten& e) {
+        ws.err << e.what() << std::endl;
+        return kExitFileNotWritable;
+    } catch (const std::exception& e) {
+        // The image library gave up (out of memory on a huge image, for instance).
+        ws.err << kMeasureFailed << e.what() << std::endl;
+        return kExitBadInput;
+    }
 }

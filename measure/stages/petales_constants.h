@@ -50,9 +50,12 @@ inline constexpr const char* kGrabCutFailed = "Segmentation failed: ";
 inline constexpr const char* kEmptyPetalOutline = "No petal outline of more than 10000 square pixels was found";
 inline constexpr const char* kAnswerMissing = "Cannot read the keypoint answer: ";
 inline constexpr const char* kKeypointMissing = "The keypoint answer has no record for: ";
+inline constexpr const char* kKeypointOffOutline =
+    "The keypoint answer puts a point more than 2000000 pixels from the petal outline: ";
 inline constexpr const char* kMalformedAnswerLine = "Warning: malformed line skipped in result.txt: ";
 inline constexpr const char* kResultsNotWritable = "Cannot write the results file: ";
-inline constexpr const char* kImageNotWritten = "Warning: cannot write the image ";
+inline constexpr const char* kMeasureFailed = "The measurement failed: ";
+inline constexpr const char* kImageNotWritten = "Cannot write the image: ";
 
 // Segmentation.
 inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark
@@ -90,5 +93,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoClaw = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitResultsNotWritable = 3;
+inline constexpr int kExitFileNotWritable = 3;  // a working image, like the results file
 
 }  // namespace petales

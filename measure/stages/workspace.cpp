@@ -16,8 +16,8 @@ bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
     } catch (const cv::Exception&) {
         written = false;
     }
-    if (!written) ws.err << kImageNotWritten << ws.file(name).string() << std::endl;
-    return written;
+    if (!written) throw ImageNotWritten(kImageNotWritten + ws.file(name).string());
+    return true;
 }
 
 cv::Mat readImage(const std::filesystem::path& path, int flags) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace petales {
@@ -18,8 +19,14 @@ struct Workspace {
     std::filesystem::path file(const std::string& name) const { return dir / name; }
 };
 
-/// Writes `image` under `name` with the default encoder settings; false (and a warning on
-/// the error stream) when the image library cannot write it.
+/// A working image the image library could not write. The run stops there: the outside
+/// programs and the GUI would otherwise take an earlier run's file for this one's.
+struct ImageNotWritten : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Writes `image` under `name` with the default encoder settings and returns true; throws
+/// ImageNotWritten ("Cannot write the image: " and the path) when it cannot be written.
 bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
 /// The image read with `flags`; empty when the file is missing or undecodable.
 cv::Mat readImage(const std::filesystem::path& path, int flags);

@@ -371,6 +371,26 @@ INSTANTIATE_TEST_SUITE_P(
                         f.standardPrograms(clawImage(), "h\n1,apex,150,40\n1,Base,150,300\n");
                     },
                     "petal.png", kExitBadInput, std::string(kKeypointMissing) + "1,base in result.txt\n"},
+        FailureCase{"KeypointFarFromEveryOutlinePoint",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), "h\n1,apex,150,3000000\n1,base,150,300\n");
+                    },
+                    "petal.png", kExitBadInput, std::string(kKeypointOffOutline) + "1,apex in result.txt\n"},
+        FailureCase{"UnwritableImageForTheOutsidePrograms",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), kAnswer);
+                        fs::create_directory(f.dir / kImageFile);
+                    },
+                    "petal.png", kExitFileNotWritable, std::string(kImageNotWritten) + kImageFile + "\n"},
+        FailureCase{"UnwritableMeasureImage",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), kAnswer);
+                        fs::create_directory(f.dir / kLengthWidthFile);
+                    },
+                    "petal.png", kExitFileNotWritable, std::string(kImageNotWritten) + kLengthWidthFile + "\n"},
         FailureCase{"AnswerWithHeaderOnly",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));
