@@ -27,6 +27,15 @@ Case make(const std::string& name, BladeShape shape, double angle, double notchM
     return c;
 }
 
+// A claw widening from `freeWidthMm` at its end to `topWidthMm` at the blade.
+Case tapered(const std::string& name, BladeShape shape, double angle, double clawMm, double freeWidthMm,
+             double topWidthMm) {
+    Case c = make(name, shape, angle, 0, clawMm);
+    c.spec.clawWidthMm = freeWidthMm;
+    c.spec.clawTopWidthMm = topWidthMm;
+    return c;
+}
+
 std::string quoted(const std::string& s) {
     std::string q = "'";
     for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -76,6 +85,8 @@ std::vector<Case> accuracyCases() {
         make("ovate upside down", BladeShape::Ovate, 180),
         make("elliptic short claw", BladeShape::Elliptic, 0, 0, 0.5),
         make("orbicular notched, lying left", BladeShape::Orbicular, 270, 0.7),
+        tapered("elliptic tapered claw", BladeShape::Elliptic, 0, 2.5, 0.5, 1.3),
+        tapered("obovate tapered claw, sideways", BladeShape::Obovate, 90, 1.8, 0.45, 1.1),
     };
 }
 

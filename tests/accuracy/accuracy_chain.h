@@ -36,7 +36,7 @@ struct Row {
 };
 
 // The table of petals the accuracy test measures: every shape family, notches, a short claw,
-// crops lying sideways and upside down.
+// claws widening toward the blade, crops lying sideways and upside down.
 std::vector<Case> accuracyCases();
 // A larger varied set, reproducible from the seed.
 std::vector<Case> variedCases(int count, unsigned seed);

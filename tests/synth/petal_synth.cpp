@@ -28,16 +28,17 @@ public:
         n_ = s.squareness;
         gamma_ = std::log(0.5) / std::log(std::clamp(s.widestAt, 0.05, 0.95));
         halfClaw_ = pxOf(s.clawWidthMm) / 2;
+        halfClawTop_ = s.clawTopWidthMm > 0 ? pxOf(s.clawTopWidthMm) / 2 : halfClaw_;
         vj_ = pxOf(s.clawLengthMm);
         notch_ = pxOf(s.notchDepthMm);
         notchHalf_ = pxOf(s.notchHalfWidthMm);
-        if (halfClaw_ <= 0 || halfClaw_ >= halfW_ || vj_ <= 0 || lb_ <= 0)
+        if (halfClaw_ <= 0 || halfClaw_ >= halfW_ || halfClawTop_ >= halfW_ || vj_ <= 0 || lb_ <= 0)
             throw std::invalid_argument("petal spec: the claw must be narrower than the blade, lengths positive");
         // The blade begins where its own half-width reaches the claw's.
         double lo = 0, hi = peakT();
         for (int i = 0; i < 100; ++i) {
             const double mid = (lo + hi) / 2;
-            (bladeHalf(mid) < halfClaw_ ? lo : hi) = mid;
+            (bladeHalf(mid) < halfClawTop_ ? lo : hi) = mid;
         }
         tj_ = hi;
         v0_ = vj_ - tj_ * lb_;
@@ -56,7 +57,7 @@ public:
     // Half-width of the petal at height v, before the notch.
     double halfWidth(double v) const {
         if (v < 0 || v > vTop_) return 0;
-        if (v <= vj_) return halfClaw_;
+        if (v <= vj_) return clawHalf(v);
         return bladeHalf((v - v0_) / lb_);
     }
     double cleft(double u) const { return vTop_ - notch_ + notch_ * (u / notchHalf_) * (u / notchHalf_); }
@@ -64,18 +65,27 @@ public:
         if (std::abs(u) > halfWidth(v)) return false;
         return !(notch_ > 0 && v > cleft(u));
     }
-    // Distance to the claw region (the rectangle below the junction).
+    // Half-width of the claw at height v: straight from its free end to the junction.
+    double clawHalf(double v) const { return halfClaw_ + (halfClawTop_ - halfClaw_) * std::clamp(v / vj_, 0.0, 1.0); }
+    // Distance to the claw region (the trapezoid below the junction, a rectangle when the claw
+    // does not widen).
     double clawDistance(double u, double v) const {
-        const double dx = std::max(std::abs(u) - halfClaw_, 0.0);
-        const double dy = std::max({v - vj_, -v, 0.0});
-        return std::hypot(dx, dy);
+        const double a = std::abs(u);
+        if (v >= 0 && v <= vj_ && a <= clawHalf(v)) return 0;
+        auto toSegment = [&](cv::Point2d p, cv::Point2d q) {
+            const cv::Point2d d = q - p, w = cv::Point2d(a, v) - p;
+            const double t = std::clamp(w.dot(d) / d.dot(d), 0.0, 1.0);
+            return std::hypot(w.x - t * d.x, w.y - t * d.y);
+        };
+        const cv::Point2d b0(0, 0), b1(halfClaw_, 0), t1(halfClawTop_, vj_), t0(0, vj_);
+        return std::min({toSegment(b0, b1), toSegment(b1, t1), toSegment(t1, t0)});
     }
     bool insideWithoutClaw(double u, double v) const { return inside(u, v) && clawDistance(u, v) > kClawMarginPx; }
 
     const std::vector<cv::Point2d>& outline() const { return outline_; }
     size_t rightEnd() const { return rightEnd_; }  // index of the last point of the right half
     double junction() const { return vj_; }
-    double halfClaw() const { return halfClaw_; }
+    double halfClaw(double v) const { return clawHalf(v); }
     double apexV() const { return notch_ > 0 ? vTop_ - notch_ : vTop_; }
     double maxHalfWidth() const { return maxHalf_; }
     double widestLoV() const { return widestLo_; }
@@ -92,7 +102,7 @@ private:
             const double a = -kPi / 2 + kPi / 2 * i / 16;
             right.emplace_back(halfClaw_ - rc + rc * std::cos(a), rc + rc * std::sin(a));
         }
-        for (double v = rc + 0.25; v < vj_; v += 0.25) right.emplace_back(halfClaw_, v);
+        for (double v = rc + 0.25; v < vj_; v += 0.25) right.emplace_back(clawHalf(v), v);
         // Blade: dense in an angle-like parameter, so the steep ends are sampled finely.
         const double th0 = std::acos(1 - 2 * tj_);
         const int samples = 6000;
@@ -136,7 +146,7 @@ private:
         }
     }
 
-    double lb_, halfW_, n_, gamma_, halfClaw_, vj_, notch_, notchHalf_;
+    double lb_, halfW_, n_, gamma_, halfClaw_, halfClawTop_, vj_, notch_, notchHalf_;
     double tj_ = 0, v0_ = 0, vTop_ = 0;
     std::vector<cv::Point2d> outline_;
     size_t rightEnd_ = 0;
@@ -284,7 +294,7 @@ FrameTruth computeTruth(const Shape& sh) {
     // the junction may also hold the blade's shoulders, which are not claw.
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x)
-            if (oy - y > sh.junction() || std::abs(x - ox) > sh.halfClaw() + 0.5) claw.at<uchar>(y, x) = 0;
+            if (oy - y > sh.junction() || std::abs(x - ox) > sh.halfClaw(oy - y) + 0.5) claw.at<uchar>(y, x) = 0;
     cv::Mat widened;
     cv::dilate(claw, widened, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
     auto outlineOf = [](const cv::Mat& m) {
@@ -517,7 +527,7 @@ PetalCrop renderCrop(const PetalSpec& spec, double angleDeg, int marginPx) {
             if (!crop.petalMask.at<uchar>(y, x)) continue;
             const cv::Point2d d = cv::Point2d(x, y) - pl.origin;
             const double v = d.dot(pl.ev), u = d.dot(pl.eu);
-            if (v <= sh.junction() && std::abs(u) <= sh.halfClaw() + 0.5) crop.clawMask.at<uchar>(y, x) = 255;
+            if (v <= sh.junction() && std::abs(u) <= sh.halfClaw(v) + 0.5) crop.clawMask.at<uchar>(y, x) = 255;
         }
     crop.truth = placeTruth(ft, pl);
     return crop;

@@ -17,14 +17,15 @@ enum class BladeShape { Ovate, Elliptic, Obovate, Orbicular, Narrow, VeryNarrow,
 
 // One petal, upright: base (free end of the claw) at the bottom, apex at the top.
 struct PetalSpec {
-    double bladeLengthMm = 12.0;    // from the blade's own pointed base to its tip (before the notch)
-    double widthMm = 6.0;           // widest chord perpendicular to the axis
-    double widestAt = 0.5;          // position of the widest chord, fraction of the blade length from its base
-    double squareness = 2.0;        // superellipse exponent: 2 elliptic sides, larger gives straighter sides
-    double notchDepthMm = 0.0;      // depth of the cleft cut into the apex along the axis, 0 for none
-    double notchHalfWidthMm = 1.0;  // half the opening of the cleft
-    double clawLengthMm = 2.0;      // from the free end of the claw to the junction with the blade
-    double clawWidthMm = 0.8;
+    double bladeLengthMm = 12.0;      // from the blade's own pointed base to its tip (before the notch)
+    double widthMm = 6.0;             // widest chord perpendicular to the axis
+    double widestAt = 0.5;            // position of the widest chord, fraction of the blade length from its base
+    double squareness = 2.0;          // superellipse exponent: 2 elliptic sides, larger gives straighter sides
+    double notchDepthMm = 0.0;        // depth of the cleft cut into the apex along the axis, 0 for none
+    double notchHalfWidthMm = 1.0;    // half the opening of the cleft
+    double clawLengthMm = 2.0;        // from the free end of the claw to the junction with the blade
+    double clawWidthMm = 0.8;         // at the claw's free end
+    double clawTopWidthMm = 0.0;      // at the junction, for a claw that widens toward the blade; 0 for a straight claw
     cv::Vec3b colour{215, 205, 240};  // blue, green, red
     std::uint64_t seed = 1;           // veins and noise
 };

@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "       petal-synth scan OUT.jpg TRUTH.csv [seed=5]\n"
     "shapes: ovate elliptic obovate orbicular narrow very-narrow strap\n"
     "keys (crop): length_mm width_mm widest_at squareness notch_mm notch_half_width_mm\n"
-    "             claw_length_mm claw_width_mm angle_deg margin_px seed\n";
+    "             claw_length_mm claw_width_mm claw_top_width_mm angle_deg margin_px seed\n";
 
 bool parseDouble(const std::string& text, double& out) {
     char* end = nullptr;
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
                                                            {"notch_half_width_mm", &spec.notchHalfWidthMm},
                                                            {"claw_length_mm", &spec.clawLengthMm},
                                                            {"claw_width_mm", &spec.clawWidthMm},
+                                                           {"claw_top_width_mm", &spec.clawTopWidthMm},
                                                            {"angle_deg", &angle},
                                                            {"margin_px", &margin},
                                                            {"seed", &seed}};

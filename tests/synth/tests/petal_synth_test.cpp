@@ -145,9 +145,36 @@ TEST(PetalScan, PetalsLieApartAndMatchTheirTruth) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
 }
 
+// A claw widening toward the blade: its drawn width grows steadily from the free end to the
+// junction, the blade starts at the wider end, and the claw's extent is the trapezoid's diagonal.
+TEST(PetalTruth, TaperedClawWidensFromItsFreeEndToTheJunction) {
+    PetalSpec s = presetSpec(BladeShape::Elliptic);
+    s.clawLengthMm = 2.5;
+    s.clawWidthMm = 0.5;
+    s.clawTopWidthMm = 1.3;
+    const PetalCrop crop = renderCrop(s, 0, 25);
+    const PetalTruth& t = crop.truth;
+    const int baseRow = int(std::lround(t.basePx.y));
+    const double clawPx = s.clawLengthMm / kMmPerPx;
+    for (double f : {0.15, 0.5, 0.85}) {
+        const int row = baseRow - int(std::lround(f * clawPx));
+        const double expected = (s.clawWidthMm + f * (s.clawTopWidthMm - s.clawWidthMm)) / kMmPerPx;
+        EXPECT_NEAR(cv::countNonZero(crop.clawMask.row(row)), expected, 1.5) << f;
+        EXPECT_EQ(cv::countNonZero(crop.clawMask.row(row)), cv::countNonZero(crop.petalMask.row(row))) << f;
+    }
+    EXPECT_NEAR(cv::norm(t.junctionPx - t.basePx), clawPx, 1e-6);
+    const double diagonal = std::hypot(s.clawLengthMm, (s.clawWidthMm + s.clawTopWidthMm) / 2);
+    EXPECT_LT(t.clawLengthMm, diagonal);
+    EXPECT_GT(t.clawLengthMm, diagonal - 2.5 * kMmPerPx);
+    EXPECT_NEAR(t.lengthWithClawMm, t.lengthWithoutClawGeometricMm + s.clawLengthMm, 1e-6);
+}
+
 TEST(PetalSpec, RejectsAClawWiderThanTheBlade) {
     PetalSpec s;
     s.clawWidthMm = s.widthMm + 1;
+    EXPECT_THROW(renderCrop(s), std::invalid_argument);
+    s = PetalSpec();
+    s.clawTopWidthMm = s.widthMm + 1;
     EXPECT_THROW(renderCrop(s), std::invalid_argument);
 }
 
