@@ -13,6 +13,7 @@ struct Frame {
     cv::Mat forward, inverse;  // 2x3: crop to turned canvas and back
     cv::Mat mask;
     std::vector<int> count, first, last;
+    std::vector<char> cut;  // the row holds petal pixels on the crop's border
     int top = -1, bottom = -1;
 
     cv::Point2d toCrop(cv::Point2d p) const {
@@ -23,8 +24,19 @@ struct Frame {
     int widthAt(int row) const { return row >= 0 && row < int(count.size()) ? count[row] : 0; }
 };
 
+// The petal's pixels within two pixels of the crop's border: where the crop cuts the petal.
+cv::Mat borderPixels(const cv::Mat& mask) {
+    cv::Mat band = cv::Mat::zeros(mask.size(), CV_8UC1);
+    const int k = std::min({2, mask.cols, mask.rows});
+    band.rowRange(0, k).setTo(255);
+    band.rowRange(mask.rows - k, mask.rows).setTo(255);
+    band.colRange(0, k).setTo(255);
+    band.colRange(mask.cols - k, mask.cols).setTo(255);
+    return band & mask;
+}
+
 // `axis` points from the base toward the apex; it comes out pointing up (toward row 0).
-Frame turnedFrame(const cv::Mat& mask, cv::Point2d centre, cv::Point2d axis) {
+Frame turnedFrame(const cv::Mat& mask, const cv::Mat& border, cv::Point2d centre, cv::Point2d axis) {
     Frame f;
     const cv::Point2d u(-axis.y, axis.x), v(-axis.x, -axis.y);
     // Large enough for the whole petal turned about `centre`, whichever corner of its box is
@@ -42,6 +54,12 @@ Frame turnedFrame(const cv::Mat& mask, cv::Point2d centre, cv::Point2d axis) {
     cv::invertAffineTransform(f.forward, f.inverse);
 
     cv::warpAffine(mask, f.mask, f.forward, {cols, rows}, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+    f.cut.assign(rows, 0);
+    if (cv::countNonZero(border)) {
+        cv::Mat turned;
+        cv::warpAffine(border, turned, f.forward, {cols, rows}, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+        for (int y = 0; y < rows; ++y) f.cut[y] = cv::countNonZero(turned.row(y)) > 0;
+    }
     f.count.assign(rows, 0);
     f.first.assign(rows, -1);
     f.last.assign(rows, -1);
@@ -76,6 +94,7 @@ struct BaseEnd {
     double stalkLength = 0;  // rows from the end until the width clearly grows
     double junction = 0;     // distance from the base row's centre to the claw's upper edge
     double clawWidth = 0;
+    int cutRows = 0;   // rows at the end cut by the crop's border
     cv::Point2d base;  // in the turned frame
 };
 
@@ -86,25 +105,35 @@ BaseEnd examineBottom(const Frame& f) {
     auto width = [&](int d) { return double(f.widthAt(f.bottom - d)); };
     int widest = 0;
     for (int c : f.count) widest = std::max(widest, c);
+    // An end cut by the crop's border, straight or slanted, shows its true width only above
+    // the cut: the stalk is read from there, its length still from the end.
+    int d0 = 0;
+    for (int d = 0, gap = 0; d < span / 2 && gap < 3; ++d) {
+        if (f.cut[f.bottom - d])
+            d0 = d + 1, gap = 0;
+        else
+            ++gap;
+    }
+    e.cutRows = d0;
 
     std::vector<double> near;
-    for (int d = 3; d <= 8 && d < span; ++d) near.push_back(width(d));
+    for (int d = d0 + 3; d <= d0 + 8 && d < span; ++d) near.push_back(width(d));
     const double w0 = quantile(near, 0.5);
     // A claw is at least a few pixels wide and clearly narrower than the blade.
     if (w0 < 4 || w0 > 0.6 * widest) return e;
 
     const double grown = 1.3 * w0 + 2;
-    int stalk = 3;
+    int stalk = d0 + 3;
     while (stalk < span - 3 && !(width(stalk) > grown && width(stalk + 1) > grown && width(stalk + 2) > grown)) ++stalk;
     e.stalkLength = stalk;
-    if (stalk < 10 || stalk > 0.9 * span) return e;
+    if (stalk - d0 < 10 || stalk > 0.9 * span) return e;
     // A claw is a fair share of the blade's width; a much thinner stalk counts only when it is
     // long, like a leaf's petiole, not a short drawn-out tip.
     if (w0 < 0.06 * widest && (stalk < 6 * w0 || stalk < 0.08 * span)) return e;
 
     std::vector<double> ws;
     int singleRun = 0;
-    for (int d = 3; d < stalk; ++d) {
+    for (int d = d0 + 3; d < stalk; ++d) {
         const int r = f.bottom - d;
         ws.push_back(width(d));
         singleRun += f.count[r] >= 0.9 * (f.last[r] - f.first[r] + 1);
@@ -113,26 +142,35 @@ BaseEnd examineBottom(const Frame& f) {
     if (singleRun < 0.9 * ws.size()) return e;                             // lobes, not a stalk
     if (quantile(ws, 0.9) - quantile(ws, 0.1) > 0.25 * med + 2) return e;  // a taper, not a stalk
 
-    // Straight-line fit of the stalk's width, so a slightly widening claw is followed.
-    const int fitEnd = std::max(5, int(0.7 * stalk));
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
-    for (int d = 3; d <= fitEnd; ++d) {
-        const double w = width(d);
-        sx += d, sy += w, sxx += double(d) * d, sxy += d * w, ++n;
-    }
-    const double den = n * sxx - sx * sx;
-    const double slope = den > 0 ? (n * sxy - sx * sy) / den : 0;
-    const double icpt = (sy - slope * sx) / n;
-    auto fit = [&](int d) { return icpt + slope * d; };
+    // Straight-line fit of the stalk's width, so a widening claw is followed. The fit starts
+    // on the stalk's first rows and is redone over most of the claw found with it, so a claw
+    // that widens steadily is not cut short by a line drawn from its narrow end alone.
     const double tol = std::max(1.5, 0.06 * w0);
-    int d = 3;
-    while (d < span - 3 &&
-           !(width(d) > fit(d) + tol && width(d + 1) > fit(d + 1) + tol && width(d + 2) > fit(d + 2) + tol))
-        ++d;
-    // Back to where the blade starts to add to the claw's width.
-    while (d > 3 && width(d - 1) > fit(d - 1) + 0.5) --d;
+    int fitEnd = d0 + std::max(5, int(0.7 * (stalk - d0)));
+    double icpt = 0, slope = 0;
+    auto fit = [&](int k) { return icpt + slope * k; };
+    int d = d0 + 3;
+    for (int pass = 0; pass < 4; ++pass) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
+        for (int k = d0 + 3; k <= fitEnd; ++k) {
+            const double w = width(k);
+            sx += k, sy += w, sxx += double(k) * k, sxy += k * w, ++n;
+        }
+        const double den = n * sxx - sx * sx;
+        slope = den > 0 ? (n * sxy - sx * sy) / den : 0;
+        icpt = (sy - slope * sx) / n;
+        d = d0 + 3;
+        while (d < span - 3 &&
+               !(width(d) > fit(d) + tol && width(d + 1) > fit(d + 1) + tol && width(d + 2) > fit(d + 2) + tol))
+            ++d;
+        // Back to where the blade starts to add to the claw's width.
+        while (d > d0 + 3 && width(d - 1) > fit(d - 1) + 0.5) --d;
+        const int longer = d0 + std::max(5, int(0.8 * (d - d0)));
+        if (longer <= fitEnd) break;
+        fitEnd = longer;
+    }
     e.junction = d - 0.5;
-    e.clawWidth = fit(d / 2);
+    e.clawWidth = fit((d + d0) / 2);
 
     double cx = 0;
     int rows = 0;
@@ -277,6 +315,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     }
     const cv::Moments m = cv::moments(mask, true);
     const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
+    const cv::Mat border = borderPixels(mask);
 
     struct Choice {
         cv::Point2d axis;
@@ -290,7 +329,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         return extremePoint(mask, rough, -c.axis, 5.0);
     };
     for (const cv::Point2d& a : candidateAxes(mask, centre)) {
-        Frame f = turnedFrame(mask, centre, a);
+        Frame f = turnedFrame(mask, border, centre, a);
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) continue;
         Choice c{a, std::move(f), e};
@@ -298,6 +337,10 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         if (best) {
             if (clawHint) {
                 better = cv::norm(baseOf(c) - *clawHint) < cv::norm(baseOf(*best) - *clawHint);
+            } else if ((c.end.cutRows > 0) != (best->end.cutRows > 0)) {
+                // A blade cut by the border can end in a straight stalk-like strip; an end
+                // inside the crop is the likelier claw.
+                better = c.end.cutRows == 0;
             } else {
                 better = c.end.stalkLength > best->end.stalkLength;
             }
@@ -324,7 +367,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     for (int pass = 0; pass < 2; ++pass) {
         const cv::Point2d a = unit(centre - baseOf(*best));
         if (pass > 0 && a.dot(best->axis) > std::cos(0.05 * CV_PI / 180)) break;  // settled
-        Frame f = turnedFrame(mask, centre, a);
+        Frame f = turnedFrame(mask, border, centre, a);
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) break;
         best = Choice{a, std::move(f), e};

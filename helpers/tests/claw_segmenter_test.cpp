@@ -19,7 +19,9 @@ struct ClawCase {
     BladeShape shape;
     double angleDeg;
     double notchMm;
-    double clawLengthMm;  // 0 keeps the preset's
+    double clawLengthMm;        // 0 keeps the preset's
+    double clawWidthMm = 0;     // at the free end; 0 keeps the preset's
+    double clawTopWidthMm = 0;  // at the junction, for a widening claw; 0 for a straight one
 };
 
 class ClawOnGeneratedPetals : public ::testing::TestWithParam<ClawCase> {};
@@ -30,6 +32,8 @@ TEST_P(ClawOnGeneratedPetals, MatchesTheTrueClawRegion) {
     PetalSpec spec = presetSpec(c.shape);
     spec.notchDepthMm = c.notchMm;
     if (c.clawLengthMm > 0) spec.clawLengthMm = c.clawLengthMm;
+    if (c.clawWidthMm > 0) spec.clawWidthMm = c.clawWidthMm;
+    spec.clawTopWidthMm = c.clawTopWidthMm;
     const PetalCrop crop = renderCrop(spec, c.angleDeg, 25);
     const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(crop.image));
     ASSERT_FALSE(s.clawMask.empty()) << s.error;
@@ -50,16 +54,22 @@ TEST_P(ClawOnGeneratedPetals, MatchesTheTrueClawRegion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Petals, ClawOnGeneratedPetals,
-                         ::testing::Values(ClawCase{"upright", BladeShape::Elliptic, 0, 0, 0},
-                                           ClawCase{"sideways", BladeShape::Obovate, 90, 0, 0},
-                                           ClawCase{"upsideDown", BladeShape::Ovate, 180, 0, 0},
-                                           ClawCase{"lyingLeft", BladeShape::Narrow, 270, 0, 0},
-                                           ClawCase{"slanted", BladeShape::Elliptic, 33, 0, 0},
-                                           ClawCase{"notchedApex", BladeShape::Obovate, 0, 1.2, 0},
-                                           ClawCase{"notchedUpsideDown", BladeShape::Orbicular, 180, 0.8, 0},
-                                           ClawCase{"veryShortClaw", BladeShape::Elliptic, 0, 0, 0.35},
-                                           ClawCase{"strap", BladeShape::Strap, 90, 0, 0},
-                                           ClawCase{"veryNarrow", BladeShape::VeryNarrow, 0, 0, 0}),
+                         ::testing::Values(ClawCase{"upright", BladeShape::Elliptic, 0, 0, 0, 0, 0},
+                                           ClawCase{"sideways", BladeShape::Obovate, 90, 0, 0, 0, 0},
+                                           ClawCase{"upsideDown", BladeShape::Ovate, 180, 0, 0, 0, 0},
+                                           ClawCase{"lyingLeft", BladeShape::Narrow, 270, 0, 0, 0, 0},
+                                           ClawCase{"slanted", BladeShape::Elliptic, 33, 0, 0, 0, 0},
+                                           ClawCase{"notchedApex", BladeShape::Obovate, 0, 1.2, 0, 0, 0},
+                                           ClawCase{"notchedUpsideDown", BladeShape::Orbicular, 180, 0.8, 0, 0, 0},
+                                           ClawCase{"veryShortClaw", BladeShape::Elliptic, 0, 0, 0.35, 0, 0},
+                                           ClawCase{"strap", BladeShape::Strap, 90, 0, 0, 0, 0},
+                                           ClawCase{"veryNarrow", BladeShape::VeryNarrow, 0, 0, 0, 0, 0},
+                                           ClawCase{"taperedClaw", BladeShape::Elliptic, 0, 0, 2.5, 0.5, 1.3},
+                                           ClawCase{"taperedClawSideways", BladeShape::Obovate, 90, 0, 1.8, 0.45, 1.1},
+                                           ClawCase{"taperedClawSlanted", BladeShape::Obovate, 125, 0, 1.8, 0.45, 1.1},
+                                           ClawCase{"taperedShortClaw", BladeShape::Ovate, 270, 0, 0.8, 0.5, 1.0},
+                                           ClawCase{"taperedClawNotched", BladeShape::Orbicular, 180, 0.8, 2.0, 0.6,
+                                                    1.5}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // A crop whose petal lies far from its middle: the claw end must not fall off the turned canvas.
@@ -98,6 +108,51 @@ TEST(ClawSegmenter, IgnoresDustAndAPetalTouchingTheBorder) {
         EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.9) << cut;
     }
 }
+
+struct BorderCut {
+    const char* name;
+    BladeShape shape;
+    double angleDeg;
+    double apexCut;  // share of the apex-to-base height cut off at the apex's side, 0 for none
+    int baseCutPx;   // rows cut off at the claw's side, into the claw
+    int turn;        // quarter turns of the cut crop, so the cut lies on every side
+};
+
+class ClawOfACutPetal : public ::testing::TestWithParam<BorderCut> {};
+
+// A blade cut by the crop's border ends in a straight edge along it, which is no claw; a claw
+// cut by the border is still the claw.
+TEST_P(ClawOfACutPetal, IsTheRealClaw) {
+    const BorderCut& c = GetParam();
+    const PetalCrop crop = renderCrop(presetSpec(c.shape), c.angleDeg, 25);
+    const double apexY = crop.truth.apexPx.y, baseY = crop.truth.basePx.y;
+    const int top = c.apexCut > 0 ? int(apexY + c.apexCut * (baseY - apexY)) : 0;
+    const int bottom = c.baseCutPx > 0 ? int(baseY) - c.baseCutPx + 1 : crop.image.rows;
+    const cv::Rect cut(0, top, crop.image.cols, bottom - top);
+    cv::Mat image = crop.image(cut).clone(), truth = crop.clawMask(cut).clone();
+    const cv::RotateFlags turns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    if (c.turn > 0) {
+        cv::rotate(image, image, turns[c.turn - 1]);
+        cv::rotate(truth, truth, turns[c.turn - 1]);
+    }
+    const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image));
+    ASSERT_FALSE(s.clawMask.empty()) << s.error;
+    EXPECT_GT(double(cv::countNonZero(s.clawMask & truth)) / cv::countNonZero(s.clawMask | truth), 0.85);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ClawOfACutPetal,
+                         ::testing::Values(BorderCut{"narrowTipCut", BladeShape::Narrow, 0, 0.08, 0, 0},
+                                           BorderCut{"veryNarrowTipCut", BladeShape::VeryNarrow, 0, 0.05, 0, 1},
+                                           BorderCut{"veryNarrowTipCutDeep", BladeShape::VeryNarrow, 0, 0.15, 0, 2},
+                                           BorderCut{"ovateTipCut", BladeShape::Ovate, 0, 0.04, 0, 3},
+                                           BorderCut{"strapHalfCut", BladeShape::Strap, 0, 0.3, 0, 0},
+                                           BorderCut{"ellipticTipCutSlanted", BladeShape::Elliptic, 25, 0.06, 0, 1},
+                                           BorderCut{"narrowTipCutSlanted", BladeShape::Narrow, -30, 0.1, 0, 2},
+                                           BorderCut{"clawCut", BladeShape::Narrow, 0, 0, 30, 0},
+                                           BorderCut{"clawCutSlanted", BladeShape::Elliptic, 20, 0, 20, 3},
+                                           BorderCut{"clawCutSteeply", BladeShape::Ovate, -55, 0, 12, 2},
+                                           BorderCut{"bothEndsCut", BladeShape::VeryNarrow, 0, 0.06, 25, 1}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // A thin drawn-out apex tip is longer than a very short claw, but it is not a claw.
 TEST(ClawSegmenter, PrefersAShortClawToADrawnOutTip) {
