@@ -69,9 +69,10 @@ void SinglePetalFlow::activer(const QString& exeDir) {
     supprimer(form1::kPetale);
 }
 
-QString SinglePetalFlow::ouvrirScan() {
+QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
     const QString choisi = m_dialogs.openFile(m_parent, dialogueImage());
     if (choisi.isEmpty()) return {};
+    if (apresChoix) apresChoix();
     supprimer(form1::kLongueurLargeur, choisi);
     supprimer(form1::kResultsCsv, choisi);
     supprimer(form1::kPetale, choisi);

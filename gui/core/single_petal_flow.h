@@ -3,6 +3,7 @@
 // and copied, which tool runs, which picture is shown next. The window only shows the result.
 
 #include <QString>
+#include <functional>
 
 #include "process_runner.h"
 #include "user_dialogs.h"
@@ -51,9 +52,10 @@ public:
     /// On activation of the window: takes `exeDir` as direxe and removes the previous
     /// measurement's files and the chosen petal.
     void activer(const QString& exeDir);
-    /// Asks for a scan and puts its copy in place as leaflet.jpg. The chosen file, to be
-    /// shown; empty when the user cancelled (nothing changed then).
-    QString ouvrirScan();
+    /// Asks for a scan and puts its copy in place as leaflet.jpg; `apresChoix` runs once the
+    /// dialog is confirmed, before any file is touched. The chosen file, to be shown; empty
+    /// when the user cancelled (nothing changed then).
+    QString ouvrirScan(const std::function<void()>& apresChoix = {});
     /// Removes the chosen petal, then runs the cutting tool by its bare name; a tool that
     /// cannot be started is said.
     void decouper();

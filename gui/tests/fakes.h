@@ -15,8 +15,12 @@ public:
     QStringList messages;
     QVector<FileDialogOptions> openSpecs;
     QVector<FileDialogOptions> saveSpecs;
+    std::function<void(const QString&)> onMessage;  // sees the window as it is while the box is up
 
-    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    void showMessage(QWidget*, const QString& text) override {
+        messages << text;
+        if (onMessage) onMessage(text);
+    }
     QString openFile(QWidget*, const FileDialogOptions& options) override {
         openSpecs << options;
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();

@@ -81,6 +81,8 @@ TEST(MainWindow, StartsWithAnEmptyPictureHalfZoomAndNoDownloads) {
     EXPECT_EQ(w.form.ScrollBox1->geometry(), QRect(0, 345, 1091, 575));
     EXPECT_EQ(w.form.Button6->geometry(), QRect(303, 137, 337, 49));
     EXPECT_EQ(w.form.Panel2->geometry(), QRect(568, 12, 489, 82));
+    EXPECT_EQ(w.form.backgroundRole(), QPalette::Button);
+    EXPECT_TRUE(w.form.autoFillBackground());
 
     // Tab order through the panel, then the picture area.
     QWidget* expected[] = {w.form.Button1, w.form.TrackBar1, w.form.Button2, w.form.Button3, w.form.Button4,
@@ -246,4 +248,50 @@ TEST(MainWindow, MissingMeasurementToolIsSaidOnceAndTheDownloadsStayHidden) {
     ASSERT_EQ(w.dialogs.messages.size(), 1);
     EXPECT_TRUE(w.dialogs.messages[0].contains(folder.path("petales")));
     EXPECT_FALSE(w.form.Panel2->isVisible());
+}
+
+TEST(MainWindow, OpeningAScanHidesTheDownloadsBeforeTheCopyIsSaidToFail) {
+    ProgramFolder folder;
+    Scratch mine;
+    ASSERT_TRUE(writeJpeg(mine.path("scan.jpg"), 20, 20));
+    ASSERT_TRUE(writeJpeg(folder.path("PETALES/scan_0.jpg"), 20, 20));
+    Window w(folder);
+    w.dialogs.openAnswers << folder.path("PETALES/scan_0.jpg");
+    w.form.Button8->click();
+    w.form.Button2->click();
+    ASSERT_TRUE(w.form.Panel2->isVisible());
+
+    ASSERT_TRUE(QDir(folder.dir()).mkdir("leaflet.jpg.part"));  // the copy cannot be written
+    bool downloadsShownDuringMessage = true;
+    w.dialogs.onMessage = [&](const QString&) { downloadsShownDuringMessage = w.form.Panel2->isVisible(); };
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.dialogs.messages[0].contains("leaflet.jpg")) << w.dialogs.messages[0].toStdString();
+    EXPECT_FALSE(downloadsShownDuringMessage);
+}
+
+namespace {
+// Bands of rows holding dark (caption) pixels inside the button's border.
+int captionLines(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 4; y < image.height() - 4; ++y) {
+        bool ink = false;
+        for (int x = 4; x < image.width() - 4 && !ink; ++x) ink = qGray(image.pixel(x, y)) < 100;
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+}  // namespace
+
+TEST(MainWindow, MeasureButtonWrapsACaptionThatDoesNotFit) {
+    ProgramFolder folder;
+    Window w(folder);
+    EXPECT_EQ(captionLines(w.form.Button2), 1);
+    w.form.Button2->setText("Lancer programme sur tous les pétales du scan");
+    EXPECT_GE(captionLines(w.form.Button2), 2);
+    EXPECT_EQ(w.form.Button2->text(), "Lancer programme sur tous les pétales du scan");
 }

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -28,6 +30,25 @@ QPushButton* bouton(QWidget* parent, const char* name, const char* caption, int 
     return place(new QPushButton(QString::fromUtf8(caption), parent), name, l, t, w, h);
 }
 
+// A push button whose caption goes onto several lines when it does not fit on one.
+class BoutonMultiligne : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        p.drawControl(QStyle::CE_PushButton, option);
+        const QRect zone = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        p.drawItemText(zone, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, option.palette, isEnabled(),
+                       caption, QPalette::ButtonText);
+    }
+};
+
 QFrame* panneau(QWidget* parent, const char* name) {
     auto* f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
@@ -46,6 +67,8 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     font.setPixelSize(11);
     setFont(font);
     resize(1091, 920);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);  // the window in the button-face colour
     m_flow.setParent(this);
 
     Panel1 = panneau(this, "Panel1");
@@ -59,7 +82,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     Image3 = place(new ArrowPicture(ArrowPicture::Direction::Down, Panel1), "Image3", 82, 179, 49, 57);
     Button8 = bouton(Panel1, "Button8", "Choisir un pétale", 48, 242, 105, 38);
     Image4 = place(new ArrowPicture(ArrowPicture::Direction::Right, Panel1), "Image4", 152, 239, 105, 49);
-    Button2 = bouton(Panel1, "Button2", "Lancer programme", 255, 223, 137, 65);
+    Button2 = place(new BoutonMultiligne(QString::fromUtf8("Lancer programme"), Panel1), "Button2", 255, 223, 137, 65);
     TrackBar1 = place(new QSlider(Qt::Horizontal, Panel1), "TrackBar1", 0, 294, 1057, 45);
     TrackBar1->setRange(0, 100);
     TrackBar1->setValue(50);
@@ -146,9 +169,9 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::Button1Click() {
-    const QString choisi = m_flow.ouvrirScan();
+    // The downloads go as soon as a scan is chosen, before a failed copy can be said.
+    const QString choisi = m_flow.ouvrirScan([this] { Panel2->hide(); });
     if (choisi.isEmpty()) return;
-    Panel2->hide();
     montrerImage(choisi);
 }
 
