@@ -295,3 +295,19 @@ TEST(MainWindow, MeasureButtonWrapsACaptionThatDoesNotFit) {
     EXPECT_GE(captionLines(w.form.Button2), 2);
     EXPECT_EQ(w.form.Button2->text(), "Lancer programme sur tous les pétales du scan");
 }
+
+TEST(MainWindow, PictureSitsTwoPixelsUpAndLeftInTheScrollBox) {
+    ProgramFolder folder;
+    Scratch mine;
+    ASSERT_TRUE(writeJpeg(mine.path("scan.jpg"), 400, 300));
+    Window w(folder);
+    EXPECT_EQ(w.form.Image1->geometry(), QRect(-2, -2, 105, 105));
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    w.form.TrackBar1->setValue(100);
+    EXPECT_EQ(w.form.Image1->geometry(), QRect(-2, -2, 400, 300));
+    // The scrolled area ends where the picture ends.
+    ASSERT_NE(w.form.ScrollBox1->widget(), nullptr);
+    EXPECT_EQ(w.form.ScrollBox1->widget()->size(), QSize(398, 298));
+    EXPECT_EQ(w.form.Image1->mapTo(w.form.ScrollBox1->widget(), QPoint(0, 0)), QPoint(-2, -2));
+}

@@ -12,6 +12,7 @@
 #include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "arrow_picture.h"
 #include "batch_flow.h"
@@ -102,11 +103,16 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1 = new QLabel;
+    // The picture stands two pixels up and left of the scrolled area's corner, so its first
+    // rows and columns sit under the box's border; the area ends where the picture ends.
+    auto* contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("ScrollBox1Contenu"));
+    Image1 = new QLabel(contenu);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
-    Image1->resize(105, 105);
-    ScrollBox1->setWidget(Image1);
+    Image1->setGeometry(-2, -2, 105, 105);
+    contenu->resize(103, 103);
+    ScrollBox1->setWidget(contenu);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -224,5 +230,7 @@ bool TForm1::montrerImage(const QString& path) {
 void TForm1::TrackBar1Change() {
     const int position = TrackBar1->value();
     Image1->resize(tailleZoom(position, m_width), tailleZoom(position, m_height));
+    ScrollBox1->widget()->resize(std::max(0, Image1->x() + Image1->width()),
+                                 std::max(0, Image1->y() + Image1->height()));
     Image1->show();
 }
