@@ -14,6 +14,7 @@
 #include "batch_run.h"
 #include "file_ops.h"
 #include "results_zip.h"
+#include "single_petal_flow.h"
 #include "summary.h"
 #include "user_dialogs.h"
 
@@ -121,7 +122,8 @@ void TForm2::Button1Click() {
     options.initialFile = QLatin1String(kArchiveZip);
     const QString cible = m_dialogs.saveFile(this, options);
     if (cible.isEmpty()) return;
-    (void)copierFichier(zip, cible);  // a failed copy changes nothing and says nothing
+    // Like the main window's downloads, a save that wrote nothing is said.
+    if (!copierFichier(zip, cible)) m_dialogs.showMessage(this, messageCopieImpossible(zip, cible));
 }
 
 void TForm2::Button2Click() {

@@ -139,6 +139,24 @@ TEST(Form2, ZipThatCannotBeWrittenShowsMessageAndNoDialog) {
     EXPECT_TRUE(d.messages.first().contains("resultats.zip"));
 }
 
+TEST(Form2, ZipSavedWhereItCannotBeWrittenIsSaid) {
+    QTemporaryDir tmp;
+    ecrireOctets(tmp.path() + "/RESULTATS/resultats_complets.csv", "x");
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.setDossiers(tmp.path(), tmp.path());
+
+    d.saveAnswer = tmp.path() + "/resultats.zip";  // the archive itself: nothing to copy
+    f.Button1Click();
+    EXPECT_TRUE(d.messages.isEmpty());
+
+    d.saveAnswer = tmp.path() + "/absent/chosen.zip";
+    f.Button1Click();
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_TRUE(d.messages.first().contains("absent/chosen.zip")) << d.messages.first().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/resultats.zip"));
+}
+
 TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
