@@ -7,6 +7,7 @@
 #include "batch_run.h"
 #include "form2.h"
 #include "process_runner.h"
+#include "single_petal_flow.h"
 #include "user_dialogs.h"
 
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent) {
@@ -29,6 +30,8 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
         context.dialogs->showMessage(context.mainWindow, messageEcritureImpossible(bilan));
         return false;
     }
+    if (!bilan.nonLance.isEmpty())
+        context.dialogs->showMessage(context.mainWindow, messageLancementImpossible(bilan.nonLance));
     if (!bilan.sansValeurs.isEmpty()) context.dialogs->showMessage(context.mainWindow, messageSansValeurs(bilan));
 
     QCoreApplication::processEvents();

@@ -121,7 +121,8 @@ BilanBatch BatchRun::run() {
         req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
         req.keepOpenOnFailure = false;
         req.hideWindow = false;
-        (void)m_runner.runAndWait(req);  // judged by the files it left, not by its status
+        // Judged by the files it left, not by its status; a tool that cannot start is kept to be said.
+        if (!m_runner.runAndWait(req) && bilan.nonLance.isEmpty()) bilan.nonLance = req.program;
 
         for (const auto& sortie : kSorties)
             (void)copierFichier(m_workDir + QLatin1Char('/') + sortie[0], dossier + sortie[1]);

@@ -31,6 +31,7 @@ struct BilanBatch {
     QString fichierResultats;  // path of resultats_complets.csv
     bool ecrit = false;        // false: resultats_complets.csv could not be written
     QString erreur;            // the system's reason when it could not be written
+    QString nonLance;          // the measurement tool, when it could not be started
 };
 
 /// Full paths of the "*.jpg" files (any case) in `dossier`, sorted by name character by

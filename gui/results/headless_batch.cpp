@@ -7,6 +7,7 @@
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
+#include "single_petal_flow.h"
 #include "summary.h"
 
 HeadlessBatch::HeadlessBatch(ProcessRunner& runner, QString direxe) : m_runner(runner), m_direxe(std::move(direxe)) {}
@@ -68,6 +69,7 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
     };
     r.bilan = run.run();
     if (!r.bilan.ecrit) return echec(messageEcritureImpossible(r.bilan));
+    if (!r.bilan.nonLance.isEmpty()) signaler(messageLancementImpossible(r.bilan.nonLance));
     if (!r.bilan.sansValeurs.isEmpty()) signaler(messageSansValeurs(r.bilan));
 
     const QString zip = r.dossier + QLatin1Char('/') + QLatin1String(kArchiveZip);

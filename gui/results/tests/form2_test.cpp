@@ -194,6 +194,31 @@ TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/resultats_complets.csv"));
 }
 
+TEST(BatchFlow, MeasurementToolThatCannotStartIsSaidOnce) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path();
+    ecrireOctets(direxe + "/PETALES/a.jpg", "jpeg");
+    ecrireOctets(direxe + "/PETALES/b.jpg", "jpeg");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(direxe);
+    FakeMeasureRunner runner(direxe);
+    runner.startFails = true;
+    ScriptedDialogs d;
+    TForm2 f(d);
+    BatchContext ctx{nullptr, &runner, &d, direxe};
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &f, [&] {
+        if (f.isVisible()) f.Button3Click();
+    });
+    closer.start(5);
+    EXPECT_TRUE(runBatchFromMainWindow(ctx, f));
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(runner.requests.size(), 2);  // the run still goes through every petal
+    ASSERT_EQ(d.messages.size(), 3);
+    EXPECT_TRUE(d.messages.at(1).contains(direxe + "/petales")) << d.messages.at(1).toStdString();
+    EXPECT_TRUE(d.messages.at(2).contains(QStringLiteral("Pétale 2 : b.jpg")));
+}
+
 TEST(BatchFlow, UnwritableResultsStopBeforeTheWindow) {
     QTemporaryDir tmp;
     FakeMeasureRunner runner(tmp.path());
