@@ -16,6 +16,7 @@ public:
     FakeChain(QString direxe, int crops) : m_direxe(direxe), m_crops(crops), m_measure(direxe) {}
     QStringList programs;
     QStringList measured;
+    bool measureStartFails = false;  // as for a missing measurement tool
     bool runAndWait(const RunRequest& r) override {
         programs << QFileInfo(r.program).fileName();
         if (r.program == QLatin1String(kCommandeSectorin)) {
@@ -24,6 +25,7 @@ public:
                 ecrireOctets(m_direxe + QStringLiteral("/PETALES/leaflet.jpg_%1.jpg").arg(i), "crop");
             return true;
         }
+        if (measureStartFails) return false;
         const QString name = QFileInfo(r.arguments.value(0)).fileName();
         measured << name;
         m_measure.resultsCsv[name] = FakeMeasureRunner::csvWithWidth("12,5");
@@ -81,4 +83,18 @@ TEST(HeadlessBatch, BadScansGiveMessagesNamingThem) {
     EXPECT_FALSE(unreadable.ok);
     EXPECT_TRUE(unreadable.erreur.contains("garbage.jpg"));
     EXPECT_TRUE(chain.measured.isEmpty());
+}
+
+TEST(HeadlessBatch, MeasurementToolThatCannotStartIsSaid) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path();
+    ecrireOctets(direxe + "/scan.jpg", "a readable scan");
+    FakeChain chain(direxe, 2);
+    chain.measureStartFails = true;
+    HeadlessBatch batch(chain, direxe);
+    QStringList progress;
+    batch.onProgress = [&](const QString& l) { progress << l; };
+    const ResultatScan r = batch.mesurerScan(direxe + "/scan.jpg");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(progress.filter(direxe + "/petales").size(), 1) << progress.join("\n").toStdString();
 }
