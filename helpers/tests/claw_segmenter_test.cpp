@@ -29,12 +29,12 @@ class ClawOnGeneratedPetals : public ::testing::TestWithParam<ClawCase> {};
 // The mask must cover the claw region and stop at the junction, whichever way the petal lies.
 TEST_P(ClawOnGeneratedPetals, MatchesTheTrueClawRegion) {
     const ClawCase& c = GetParam();
-    PetalSpec spec = presetSpec(c.shape);
-    spec.notchDepthMm = c.notchMm;
-    if (c.clawLengthMm > 0) spec.clawLengthMm = c.clawLengthMm;
-    if (c.clawWidthMm > 0) spec.clawWidthMm = c.clawWidthMm;
-    spec.clawTopWidthMm = c.clawTopWidthMm;
-    const PetalCrop crop = renderCrop(spec, c.angleDeg, 25);
+    PetalSpec design = presetSpec(c.shape);
+    design.notchDepthMm = c.notchMm;
+    if (c.clawLengthMm > 0) design.clawLengthMm = c.clawLengthMm;
+    if (c.clawWidthMm > 0) design.clawWidthMm = c.clawWidthMm;
+    design.clawTopWidthMm = c.clawTopWidthMm;
+    const PetalCrop crop = renderCrop(design, c.angleDeg, 25);
     const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(crop.image));
     ASSERT_FALSE(s.clawMask.empty()) << s.error;
     ASSERT_EQ(s.clawMask.size(), crop.image.size());
@@ -75,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Petals, ClawOnGeneratedPetals,
 // A crop whose petal lies far from its middle: the claw end must not fall off the turned canvas.
 TEST(ClawSegmenter, FindsTheJunctionOfAPetalOffTheCropsMiddle) {
     // A long obovate petal in a tight crop: its centre lies far toward the apex.
-    PetalSpec spec = presetSpec(BladeShape::Obovate);
-    spec.widestAt = 0.8;
-    spec.widthMm = 5;
-    spec.bladeLengthMm = 16;
-    const PetalCrop crop = renderCrop(spec, 90, 15);
+    PetalSpec design = presetSpec(BladeShape::Obovate);
+    design.widestAt = 0.8;
+    design.widthMm = 5;
+    design.bladeLengthMm = 16;
+    const PetalCrop crop = renderCrop(design, 90, 15);
     const int pads[][4] = {{0, 0, 0, 0}, {0, 0, 400, 0}, {0, 250, 0, 250}};  // top, bottom, left, right
     for (const auto& pad : pads) {
         cv::Mat image, truth;
@@ -93,8 +93,8 @@ TEST(ClawSegmenter, FindsTheJunctionOfAPetalOffTheCropsMiddle) {
 }
 
 TEST(ClawSegmenter, IgnoresDustAndAPetalTouchingTheBorder) {
-    const PetalSpec spec = presetSpec(BladeShape::Elliptic);
-    PetalCrop crop = renderCrop(spec, 0, 25);
+    const PetalSpec design = presetSpec(BladeShape::Elliptic);
+    PetalCrop crop = renderCrop(design, 0, 25);
     cv::Mat image = crop.image.clone();
     cv::circle(image, {8, 8}, 3, cv::Scalar::all(230), cv::FILLED);
     cv::circle(image, {image.cols - 12, image.rows / 2}, 5, cv::Scalar::all(200), cv::FILLED);
@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ClawOfACutPetal,
 
 // A thin drawn-out apex tip is longer than a very short claw, but it is not a claw.
 TEST(ClawSegmenter, PrefersAShortClawToADrawnOutTip) {
-    PetalSpec spec = presetSpec(BladeShape::Elliptic);
-    spec.clawLengthMm = 0.35;
-    const PetalCrop crop = renderCrop(spec, 0, 60);
+    PetalSpec design = presetSpec(BladeShape::Elliptic);
+    design.clawLengthMm = 0.35;
+    const PetalCrop crop = renderCrop(design, 0, 60);
     cv::Mat image = crop.image.clone();
     const cv::Point apex(crop.truth.apexPx);
     cv::rectangle(image, apex + cv::Point(-2, -40), apex + cv::Point(2, 2), cv::Scalar(215, 205, 240), cv::FILLED);

@@ -40,9 +40,9 @@ class KeypointsOnGeneratedPetals : public ::testing::TestWithParam<KeypointCase>
 // The base is the free end of the claw and the apex the tip, or the bottom of the cleft.
 TEST_P(KeypointsOnGeneratedPetals, LandOnTheTrueApexAndBase) {
     const KeypointCase& c = GetParam();
-    PetalSpec spec = presetSpec(c.shape);
-    spec.notchDepthMm = c.notchMm;
-    const PetalCrop crop = renderCrop(spec, c.angleDeg, 25);
+    PetalSpec design = presetSpec(c.shape);
+    design.notchDepthMm = c.notchMm;
+    const PetalCrop crop = renderCrop(design, c.angleDeg, 25);
     const cv::Mat image = throughJpeg(crop.image);
     std::string error;
     const auto k = helpers::detectKeypoints(image, requestFor(image), cv::Mat(), error);

@@ -21,9 +21,9 @@ namespace {
 Case make(const std::string& name, BladeShape shape, double angle, double notchMm = 0, double clawMm = 0,
           unsigned seed = 1) {
     Case c{name, presetSpec(shape), angle};
-    c.spec.notchDepthMm = notchMm;
-    if (clawMm > 0) c.spec.clawLengthMm = clawMm;
-    c.spec.seed = seed;
+    c.design.notchDepthMm = notchMm;
+    if (clawMm > 0) c.design.clawLengthMm = clawMm;
+    c.design.seed = seed;
     return c;
 }
 
@@ -31,8 +31,8 @@ Case make(const std::string& name, BladeShape shape, double angle, double notchM
 Case tapered(const std::string& name, BladeShape shape, double angle, double clawMm, double freeWidthMm,
              double topWidthMm) {
     Case c = make(name, shape, angle, 0, clawMm);
-    c.spec.clawWidthMm = freeWidthMm;
-    c.spec.clawTopWidthMm = topWidthMm;
+    c.design.clawWidthMm = freeWidthMm;
+    c.design.clawTopWidthMm = topWidthMm;
     return c;
 }
 
@@ -100,11 +100,11 @@ std::vector<Case> variedCases(int count, unsigned seed) {
     for (int i = 0; i < count; ++i) {
         const BladeShape shape = shapes[i % 7];
         Case c = make(std::string(petal_synth::shapeName(shape)) + " #" + std::to_string(i), shape, angles[rng() % 4]);
-        c.spec.bladeLengthMm *= 0.85 + 0.3 * u(rng);
-        c.spec.widthMm *= 0.85 + 0.3 * u(rng);
-        c.spec.clawLengthMm = 0.6 + 2.0 * u(rng);
-        if (u(rng) < 0.35) c.spec.notchDepthMm = 0.4 + 0.8 * u(rng);
-        c.spec.seed = 100 + i;
+        c.design.bladeLengthMm *= 0.85 + 0.3 * u(rng);
+        c.design.widthMm *= 0.85 + 0.3 * u(rng);
+        c.design.clawLengthMm = 0.6 + 2.0 * u(rng);
+        if (u(rng) < 0.35) c.design.notchDepthMm = 0.4 + 0.8 * u(rng);
+        c.design.seed = 100 + i;
         cases.push_back(c);
     }
     return cases;
@@ -236,7 +236,7 @@ std::vector<Row> matchScan(const std::vector<petal_synth::ScanPetal>& petals, co
 }
 
 Row measureCase(const Programs& programs, const std::string& folder, const Case& c) {
-    const petal_synth::PetalCrop crop = petal_synth::renderCrop(c.spec, c.angleDeg, 30);
+    const petal_synth::PetalCrop crop = petal_synth::renderCrop(c.design, c.angleDeg, 30);
     return {c, crop.truth, runChain(programs, folder, crop.image)};
 }
 

@@ -25,7 +25,7 @@ struct Measured {
 
 struct Case {
     std::string name;
-    petal_synth::PetalSpec spec;
+    petal_synth::PetalSpec design;
     double angleDeg = 0;
 };
 

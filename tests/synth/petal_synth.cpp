@@ -33,7 +33,7 @@ public:
         notch_ = pxOf(s.notchDepthMm);
         notchHalf_ = pxOf(s.notchHalfWidthMm);
         if (halfClaw_ <= 0 || halfClaw_ >= halfW_ || halfClawTop_ >= halfW_ || vj_ <= 0 || lb_ <= 0)
-            throw std::invalid_argument("petal spec: the claw must be narrower than the blade, lengths positive");
+            throw std::invalid_argument("petal design: the claw must be narrower than the blade, lengths positive");
         // The blade begins where its own half-width reaches the claw's.
         double lo = 0, hi = peakT();
         for (int i = 0; i < 100; ++i) {
@@ -44,7 +44,7 @@ public:
         v0_ = vj_ - tj_ * lb_;
         vTop_ = v0_ + lb_;
         if (notch_ > 0 && (notch_ >= lb_ / 2 || notchHalf_ <= 0))
-            throw std::invalid_argument("petal spec: notch too deep or without opening");
+            throw std::invalid_argument("petal design: notch too deep or without opening");
         buildOutline();
     }
 
@@ -351,7 +351,7 @@ FrameTruth computeTruth(const Shape& sh) {
 }
 
 // Petal colour with faint veins fanning from the base, drawn into the colour layer.
-void paintPetal(cv::Mat& colour, const Shape& sh, const Placement& pl, const PetalSpec& spec, cv::RNG& rng) {
+void paintPetal(cv::Mat& colour, const Shape& sh, const Placement& pl, const PetalSpec& design, cv::RNG& rng) {
     const cv::Rect2d box = boundsOf([&] {
         std::vector<cv::Point2d> q;
         for (const auto& p : sh.outline()) q.push_back(pl.map(p));
@@ -359,8 +359,8 @@ void paintPetal(cv::Mat& colour, const Shape& sh, const Placement& pl, const Pet
     }());
     const cv::Rect area = cv::Rect(int(box.x) - 3, int(box.y) - 3, int(box.width) + 7, int(box.height) + 7) &
                           cv::Rect(0, 0, colour.cols, colour.rows);
-    colour(area).setTo(cv::Scalar(spec.colour[0], spec.colour[1], spec.colour[2]));
-    const cv::Scalar vein(spec.colour[0] * 0.93, spec.colour[1] * 0.93, spec.colour[2] * 0.93);
+    colour(area).setTo(cv::Scalar(design.colour[0], design.colour[1], design.colour[2]));
+    const cv::Scalar vein(design.colour[0] * 0.93, design.colour[1] * 0.93, design.colour[2] * 0.93);
     const int veins = 9;
     for (int k = 0; k < veins; ++k) {
         const double f = (k - (veins - 1) / 2.0) / ((veins - 1) / 2.0);
@@ -500,8 +500,8 @@ PetalSpec presetSpec(BladeShape s) {
     return p;
 }
 
-PetalCrop renderCrop(const PetalSpec& spec, double angleDeg, int marginPx) {
-    const Shape sh(spec);
+PetalCrop renderCrop(const PetalSpec& design, double angleDeg, int marginPx) {
+    const Shape sh(design);
     const FrameTruth ft = computeTruth(sh);
     Placement pl = placement(angleDeg, {0, 0});
     std::vector<cv::Point2d> placed;
@@ -510,11 +510,11 @@ PetalCrop renderCrop(const PetalSpec& spec, double angleDeg, int marginPx) {
     pl.origin = {marginPx - b.x, marginPx - b.y};
     const cv::Size size(int(std::ceil(b.width)) + 2 * marginPx + 1, int(std::ceil(b.height)) + 2 * marginPx + 1);
 
-    cv::RNG rng(spec.seed * 7919 + 17);
+    cv::RNG rng(design.seed * 7919 + 17);
     cv::Mat cover4 = cv::Mat::zeros(size.height * kSuper, size.width * kSuper, CV_8UC1);
     fillCoverage(cover4, sh, pl);
     cv::Mat colour(size, CV_8UC3, cv::Scalar::all(0));
-    paintPetal(colour, sh, pl, spec, rng);
+    paintPetal(colour, sh, pl, design, rng);
 
     PetalCrop crop;
     crop.image = compose(cover4, colour, rng);

@@ -30,7 +30,7 @@ struct PetalSpec {
     std::uint64_t seed = 1;           // veins and noise
 };
 
-// A named spec for each shape family, the other fields at their defaults.
+// A named design for each shape family, the other fields at their defaults.
 PetalSpec presetSpec(BladeShape shape);
 const char* shapeName(BladeShape shape);
 
@@ -71,7 +71,7 @@ struct PetalCrop {
 
 // A single crop with the petal turned by `angleDeg` (counter-clockwise on screen, 0 upright)
 // and `marginPx` of background around its bounding box.
-PetalCrop renderCrop(const PetalSpec& spec, double angleDeg = 0.0, int marginPx = 30);
+PetalCrop renderCrop(const PetalSpec& design, double angleDeg = 0.0, int marginPx = 30);
 
 struct ScanPetal {
     PetalTruth truth;

@@ -60,17 +60,17 @@ int main(int argc, char** argv) {
                 std::cerr << "petal-synth: unknown shape\n" << kUsage;
                 return 2;
             }
-            PetalSpec spec = presetSpec(shape);
+            PetalSpec design = presetSpec(shape);
             double angle = 0, margin = 30, seed = 1;
-            const std::map<std::string, double*> fields = {{"length_mm", &spec.bladeLengthMm},
-                                                           {"width_mm", &spec.widthMm},
-                                                           {"widest_at", &spec.widestAt},
-                                                           {"squareness", &spec.squareness},
-                                                           {"notch_mm", &spec.notchDepthMm},
-                                                           {"notch_half_width_mm", &spec.notchHalfWidthMm},
-                                                           {"claw_length_mm", &spec.clawLengthMm},
-                                                           {"claw_width_mm", &spec.clawWidthMm},
-                                                           {"claw_top_width_mm", &spec.clawTopWidthMm},
+            const std::map<std::string, double*> fields = {{"length_mm", &design.bladeLengthMm},
+                                                           {"width_mm", &design.widthMm},
+                                                           {"widest_at", &design.widestAt},
+                                                           {"squareness", &design.squareness},
+                                                           {"notch_mm", &design.notchDepthMm},
+                                                           {"notch_half_width_mm", &design.notchHalfWidthMm},
+                                                           {"claw_length_mm", &design.clawLengthMm},
+                                                           {"claw_width_mm", &design.clawWidthMm},
+                                                           {"claw_top_width_mm", &design.clawTopWidthMm},
                                                            {"angle_deg", &angle},
                                                            {"margin_px", &margin},
                                                            {"seed", &seed}};
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
                     return 2;
                 }
             }
-            spec.seed = std::uint64_t(seed);
-            const PetalCrop crop = renderCrop(spec, angle, int(margin));
+            design.seed = std::uint64_t(seed);
+            const PetalCrop crop = renderCrop(design, angle, int(margin));
             image = crop.image;
             ScanPetal p;
             p.truth = crop.truth;
