@@ -397,13 +397,17 @@ cv::Mat clawMaskOf(const PetalAnalysis& p) {
     seed.x = std::clamp(seed.x, 0, below.cols - 1);
     seed.y = std::clamp(seed.y, 0, below.rows - 1);
     if (!below.at<uchar>(seed)) {
+        // The nearest claw pixel around the rounded base; offsets stay relative to that one point.
+        const cv::Point start = seed;
         double bestD = 1e18;
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx) {
-                const cv::Point q = seed + cv::Point(dx, dy);
-                if (q.inside(cv::Rect(0, 0, below.cols, below.rows)) && below.at<uchar>(q) &&
-                    std::hypot(dx, dy) < bestD)
-                    bestD = std::hypot(dx, dy), seed = q;
+                const cv::Point q = start + cv::Point(dx, dy);
+                const double d = std::hypot(dx, dy);
+                if (d < bestD && q.inside(cv::Rect(0, 0, below.cols, below.rows)) && below.at<uchar>(q)) {
+                    bestD = d;
+                    seed = q;
+                }
             }
         if (bestD > 1e17) return cv::Mat::zeros(below.size(), CV_8UC1);
     }
