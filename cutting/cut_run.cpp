@@ -12,6 +12,7 @@
 
 #include "cut.h"
 #include "cut_constants.h"
+#include "outside_program.h"
 
 namespace sectorin {
 
@@ -85,10 +86,7 @@ void makeCropFolder(const fs::path& workDir, std::ostream& err) {
 }  // namespace
 
 void runUpdateScript() {
-    std::error_code ec;
-    const bool here = fs::exists(kUpdateScript, ec);
-    const std::string command = here ? std::string("./") + kUpdateScript : std::string(kUpdateScript);
-    (void)std::system(command.c_str());  // status ignored on purpose: nothing later depends on the script
+    corolane::runOutsideProgram(kUpdateScript);  // status ignored on purpose: nothing later depends on the script
 }
 
 void printVersion(std::ostream& out) {

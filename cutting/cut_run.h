@@ -8,8 +8,8 @@
 
 namespace sectorin {
 
-/// Runs "update.bat" from the working directory ("./update.bat" when it is there, else the bare name through
-/// the search path) and waits for it. Its status and output are ignored; a missing script only makes the
+/// Runs "update.bat" from the working directory, else from this program's folder, else through the search
+/// path, and waits for it. Its status and output are ignored; a missing script only makes the
 /// shell complain.
 void runUpdateScript();
 

@@ -23,11 +23,19 @@ std::string readText(const fs::path& p) {
 }
 
 // Runs the program from `dir` with the given argument text; returns its exit status.
-int runProgram(const fs::path& dir, const std::string& args = "", const std::string& env = "") {
+int runProgram(const fs::path& dir, const std::string& args = "", const std::string& env = "",
+               const fs::path& program = SECTORIN_EXE) {
     const std::string command =
-        "cd '" + dir.string() + "' && " + env + " '" SECTORIN_EXE "' " + args + " >out.txt 2>err.txt";
+        "cd '" + dir.string() + "' && " + env + " '" + program.string() + "' " + args + " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
+}
+
+// A copy of the program alone in a folder, without the program folder's default script beside it.
+fs::path lonelyCopy(const fs::path& dir) {
+    fs::create_directories(dir / "alone");
+    fs::copy_file(SECTORIN_EXE, dir / "alone/Sectorin");
+    return dir / "alone/Sectorin";
 }
 
 const std::string kVersionLine =
@@ -55,7 +63,7 @@ TEST(SectorinProgram, MissingScriptDoesNotStopTheRun) {
     ScratchDir dir;
     ASSERT_TRUE(
         cv::imwrite((dir.path() / "scan.png").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
-    EXPECT_EQ(runProgram(dir.path(), "scan.png ignored-extra"), 0);
+    EXPECT_EQ(runProgram(dir.path(), "scan.png ignored-extra", "", lonelyCopy(dir.path())), 0);
     EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine);
     EXPECT_NE(readText(dir.path() / "err.txt").find("update.bat"), std::string::npos);  // the shell's complaint
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/scan.png_0.jpg"));
@@ -66,8 +74,31 @@ TEST(SectorinProgram, ScriptNotInTheFolderIsLookedForOnThePath) {
     fs::create_directories(dir.path() / "bin");
     std::ofstream(dir.path() / "bin/update.bat") << "#!/bin/sh\necho from-path > ran.txt\n";
     fs::permissions(dir.path() / "bin/update.bat", fs::perms::owner_all);
-    EXPECT_EQ(runProgram(dir.path(), "", "PATH=\"$PWD/bin:$PATH\""), 255);  // no scan here
+    EXPECT_EQ(runProgram(dir.path(), "", "PATH=\"$PWD/bin:$PATH\"", lonelyCopy(dir.path())), 255);  // no scan here
     EXPECT_EQ(readText(dir.path() / "ran.txt"), "from-path\n");
+}
+
+TEST(SectorinProgram, ScriptBesideTheProgramServesAnyWorkingFolder) {
+    ScratchDir dir;
+    // The installed programs, and a program folder of links to them with a replacement script.
+    const fs::path installed = dir.path() / "lib dir", links = dir.path() / "links", work = dir.path() / "work";
+    fs::create_directories(installed);
+    fs::create_directories(links);
+    fs::create_directories(work);
+    fs::copy_file(SECTORIN_EXE, installed / "Sectorin");
+    fs::create_symlink(installed / "Sectorin", links / "Sectorin");
+    for (const auto& [folder, word] : {std::pair{installed, "installed"}, std::pair{links, "replacement"}}) {
+        std::ofstream(folder / "update.bat") << "#!/bin/sh\necho " << word << " > ran.txt\n";
+        fs::permissions(folder / "update.bat", fs::perms::owner_all);
+    }
+    auto run = [&](const fs::path& program) {
+        const std::string command = "cd '" + work.string() + "' && '" + program.string() + "' >out.txt 2>err.txt";
+        return std::system(command.c_str());
+    };
+    (void)run(installed / "Sectorin");
+    EXPECT_EQ(readText(work / "ran.txt"), "installed\n");
+    (void)run(links / "Sectorin");
+    EXPECT_EQ(readText(work / "ran.txt"), "replacement\n");
 }
 
 TEST(SectorinProgram, UnreadableScanEndsWithMinusOne) {

@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
 
+#include "outside_program.h"
 #include "petales_constants.h"
 
 namespace petales {
@@ -36,14 +37,6 @@ void removeWorkingFile(const Workspace& ws, const std::string& name) {
     (void)std::filesystem::remove(ws.file(name), ignored);  // absent is the usual case
 }
 
-void runOutsideProgram(const std::string& name) {
-    // The program shares our console: our lines must be out before its own.
-    std::fflush(nullptr);
-    std::cout.flush();
-    std::error_code ec;
-    const bool here = std::filesystem::exists(name, ec);
-    const std::string command = here ? "./" + name : name;
-    (void)std::system(command.c_str());
-}
+void runOutsideProgram(const std::string& name) { corolane::runOutsideProgram(name); }
 
 }  // namespace petales

@@ -32,8 +32,8 @@ bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
 cv::Mat readImage(const std::filesystem::path& path, int flags);
 /// Removes a working file left by an earlier run; a file that is not there is fine.
 void removeWorkingFile(const Workspace& ws, const std::string& name);
-/// Runs an outside program by name through the command interpreter and waits for it:
-/// "./NAME" when NAME is in the current directory, else NAME from the search path. The
+/// Runs an outside program by name through the command interpreter and waits for it, looked
+/// for in the working directory, then beside this program, then on the search path. The
 /// status is ignored on purpose: the run judges the program by the files it leaves.
 void runOutsideProgram(const std::string& name);
 

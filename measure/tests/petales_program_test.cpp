@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,27 @@ cv::Mat clawImage(cv::Size size = {300, 360}) {
 
 const char* kAnswer = "id,name,x,y\n1,apex,150,40\n1,base,150,300\n";
 
+// The program copied alone into a folder of its own: the program folder's default outside
+// programs beside the built one would otherwise stand in for those a test leaves out.
+const std::string& lonelyPetales() {
+    struct Copy {
+        fs::path dir;
+        std::string program;
+        Copy() {
+            char tmpl[] = "/tmp/petales_program_test-XXXXXX";
+            dir = ::mkdtemp(tmpl);
+            fs::copy_file(PETALES_EXE, dir / "petales");
+            program = (dir / "petales").string();
+        }
+        ~Copy() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    };
+    static const Copy copy;
+    return copy.program;
+}
+
 struct RunResult {
     int status = -1;
     std::string out, err;
@@ -78,7 +100,7 @@ public:
     }
     RunResult run(const std::string& arguments) const {
         const fs::path out = dir.path().string() + ".out", err = dir.path().string() + ".err";
-        const std::string command = "cd '" + dir.path().string() + "' && '" PETALES_EXE "' " + arguments + " >'" +
+        const std::string command = "cd '" + dir.path().string() + "' && '" + lonelyPetales() + "' " + arguments + " >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
         RunResult r;
