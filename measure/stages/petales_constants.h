@@ -24,6 +24,9 @@ inline constexpr const char* kDrawing3File = "drawing3.jpg";
 inline constexpr const char* kBaseWithoutClawFile = "baseSansOnglet.jpg";
 inline constexpr const char* kClawOutlineFile = "cntOnglet.jpg";
 inline constexpr const char* kResultsFile = "results.csv";
+// GrabCut's result kept losslessly for a re-measure, and the fingerprint of what it was made from.
+inline constexpr const char* kSegmentationCopyFile = "grabcut_copy.png";
+inline constexpr const char* kSegmentationFingerprintFile = "grabcut_copy.txt";
 
 // Outside programs, started by these names without arguments.
 inline constexpr const char* kSegmenterProgram = "lance_semantic2.bat";
@@ -56,6 +59,9 @@ inline constexpr const char* kMalformedAnswerLine = "Warning: malformed line ski
 inline constexpr const char* kResultsNotWritable = "Cannot write the results file: ";
 inline constexpr const char* kMeasureFailed = "The measurement failed: ";
 inline constexpr const char* kImageNotWritten = "Cannot write the image: ";
+inline constexpr const char* kAnswerNotWritable = "Cannot write the keypoint answer: ";
+inline constexpr const char* kCopyNotKept =
+    "Attention : the segmentation could not be kept for a later re-measure: ";
 
 // Segmentation.
 inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark

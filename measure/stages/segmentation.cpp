@@ -4,6 +4,7 @@
 
 #include "contours.h"
 #include "petales_constants.h"
+#include "segmentation_copy.h"
 
 namespace petales {
 
@@ -37,11 +38,22 @@ std::string checkLabelKinds(const cv::Mat& darkMask) {
     return {};
 }
 
-Outcome<PetalMasks> segmentPetal(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawImage) {
-    PetalMasks m;
-    cv::threshold(clawImage, m.clawMask, 0, kMaskValue, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    m.dilatedClawMask = dilateMask(m.clawMask, kClawMargin);
+Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask) {
+    // The dark surround is GrabCut's probable foreground, the petal its probable background.
+    cv::Mat labels(darkMask.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+    labels.setTo(cv::GC_PR_FGD, darkMask == kMaskValue);
+    try {
+        cv::Mat backgroundModel, foregroundModel;
+        cv::grabCut(inputImage, labels, cv::Rect(0, 0, 0, 0), backgroundModel, foregroundModel, kGrabCutIterations,
+                    cv::GC_INIT_WITH_MASK);
+    } catch (const cv::Exception& e) {
+        return Outcome<cv::Mat>::failure(std::string(kGrabCutFailed) + e.what());
+    }
+    return Outcome<cv::Mat>::success((labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD));
+}
 
+Outcome<PetalMasks> segmentSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept) {
+    PetalMasks m;
     cv::cvtColor(inputImage, m.greyImage, cv::COLOR_BGR2GRAY);
     writeImage(ws, kGreyFile, m.greyImage);
     m.darkMask = darkPixels(m.greyImage);
@@ -51,29 +63,39 @@ Outcome<PetalMasks> segmentPetal(const Workspace& ws, const cv::Mat& inputImage,
 
     if (std::string why = checkLabelKinds(m.darkMask); !why.empty()) return Outcome<PetalMasks>::failure(why);
 
-    // The dark surround is GrabCut's probable foreground, the petal its probable background.
-    cv::Mat labels(m.darkMask.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
-    labels.setTo(cv::GC_PR_FGD, m.darkMask == kMaskValue);
-
     ws.out << kBeforeGrabCut << std::endl;
-    try {
-        cv::Mat backgroundModel, foregroundModel;
-        cv::grabCut(inputImage, labels, cv::Rect(0, 0, 0, 0), backgroundModel, foregroundModel, kGrabCutIterations,
-                    cv::GC_INIT_WITH_MASK);
-    } catch (const cv::Exception& e) {
-        return Outcome<PetalMasks>::failure(std::string(kGrabCutFailed) + e.what());
+    std::optional<cv::Mat> reused;
+    if (kept == KeptSegmentation::Reuse) reused = readSegmentationCopy(ws, inputImage);
+    if (reused) {
+        m.grabCutForeground = *reused;
+    } else {
+        Outcome<cv::Mat> foreground = runGrabCut(inputImage, m.darkMask);
+        if (!foreground) return Outcome<PetalMasks>::failure(foreground.error);
+        m.grabCutForeground = *foreground.value;
+        // Only a faster re-measure depends on the copy: the run goes on without it.
+        if (kept != KeptSegmentation::None && !writeSegmentationCopy(ws, inputImage, m.grabCutForeground))
+            ws.err << kCopyNotKept << ws.file(kSegmentationCopyFile).string() << std::endl;
     }
-    m.grabCutForeground = (labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD);
 
     ws.out << kAfterGrabCut << std::endl;
     writeImage(ws, kGrabCutFile, m.grabCutForeground);
     cv::bitwise_not(m.grabCutForeground, m.petalMask);
     writeImage(ws, kBwFile, m.petalMask);
+    return Outcome<PetalMasks>::success(std::move(m));
+}
 
+void cutOutClaw(const Workspace& ws, PetalMasks& m, const cv::Mat& clawImage) {
+    cv::threshold(clawImage, m.clawMask, 0, kMaskValue, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    m.dilatedClawMask = dilateMask(m.clawMask, kClawMargin);
     m.petalWithoutClawMask = cv::Mat::zeros(m.petalMask.rows, m.petalMask.cols, CV_8UC1);
     m.petalWithoutClawMask.setTo(kMaskValue, (m.petalMask == kMaskValue) & (m.dilatedClawMask == 0));
     writeImage(ws, kWithoutClawFile, m.petalWithoutClawMask);
-    return Outcome<PetalMasks>::success(std::move(m));
+}
+
+Outcome<PetalMasks> segmentPetal(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawImage) {
+    Outcome<PetalMasks> m = segmentSurround(ws, inputImage, KeptSegmentation::None);
+    if (m) cutOutClaw(ws, *m.value, clawImage);
+    return m;
 }
 
 void writeOutlineImage(const Workspace& ws, const std::string& name, const cv::Mat& inputImage,

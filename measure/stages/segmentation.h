@@ -30,9 +30,28 @@ cv::Mat darkPixels(const cv::Mat& greyImage);
 /// Empty text when GrabCut can model both the dark surround and the petal; otherwise why not.
 std::string checkLabelKinds(const cv::Mat& darkMask);
 
-/// The masks of the petal: writes "gray.bmp", "bw.jpg", "bw2.jpg", "grabcut.jpg", "bw.jpg"
-/// again and "petaleSansOnglet.jpg", and prints "aa", "bb", "cc". `inputImage` is colour,
-/// `clawImage` grey of the same size. Fails, before GrabCut, when one label kind is missing.
+/// GrabCut's refinement of the labels built from `darkMask`: 255 where the final label is
+/// sure or probable foreground (the surround). The one place GrabCut is called.
+Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask);
+
+/// What becomes of the lossless copy of GrabCut's result kept in the working directory.
+enum class KeptSegmentation {
+    None,   // neither read nor written
+    Renew,  // GrabCut runs; the copy is written for a later run
+    Reuse,  // taken from the copy when it was made from the same pixels, else as Renew
+};
+
+/// The petal without the claw: the grey image, the dark-pixel mask and GrabCut's petal, with
+/// "gray.bmp", "bw.jpg", "bw2.jpg", "grabcut.jpg", "bw.jpg" again and the lines "aa", "bb",
+/// "cc". The claw fields stay empty (see cutOutClaw). Fails, before GrabCut, when one label
+/// kind is missing.
+Outcome<PetalMasks> segmentSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept);
+
+/// Fills the claw fields of `masks` from the grey claw image (the petal's size) and writes
+/// "petaleSansOnglet.jpg".
+void cutOutClaw(const Workspace& ws, PetalMasks& masks, const cv::Mat& clawImage);
+
+/// segmentSurround then cutOutClaw, without a kept copy.
 Outcome<PetalMasks> segmentPetal(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawImage);
 
 /// A clone of `inputImage` with `outline` drawn in red, written under `name`.

@@ -1,0 +1,180 @@
+#include "measure_petal.h"
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <utility>
+#include <vector>
+
+#include "axis_width.h"
+#include "claw_cut.h"
+#include "contours.h"
+#include "keypoints.h"
+#include "notch_window.h"
+#include "outcome.h"
+#include "petales_constants.h"
+
+namespace petales {
+
+void SegmenterProgram::leaveClawImage(const Workspace& ws, const cv::Mat&, const cv::Mat&) {
+    // An answer left by an earlier petal must not be measured as this one's.
+    removeWorkingFile(ws, kClawImageFile);
+    removeWorkingFile(ws, kClawOverlayFile);
+    runOutsideProgram(kSegmenterProgram);
+}
+
+void ClawCut::leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) {
+    const cv::Mat claw = clawFromCut(petalMask, m_a, m_b, m_base);
+    writeImage(ws, kClawImageFile, claw);
+    writeImage(ws, kClawOverlayFile, clawOverlay(inputImage, claw));
+}
+
+void KeypointProgram::leaveAnswer(const Workspace& ws) {
+    removeWorkingFile(ws, kAnswerFile);
+    runOutsideProgram(kKeypointProgram);
+}
+
+std::string keypointAnswerText(cv::Point apex, cv::Point base) {
+    return "id,name,x,y\n1,apex," + std::to_string(apex.x) + "," + std::to_string(apex.y) + "\n1,base," +
+           std::to_string(base.x) + "," + std::to_string(base.y) + "\n";
+}
+
+void GivenKeypoints::leaveAnswer(const Workspace& ws) {
+    std::ofstream file(ws.file(kAnswerFile), std::ios::binary | std::ios::trunc);
+    if (file) {
+        file << keypointAnswerText(m_apex, m_base);
+        file.close();
+    }
+    if (!file) throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
+}
+
+namespace {
+
+PetalRun stopped(RunEnd end, std::string message) {
+    PetalRun run;
+    run.end = end;
+    run.message = std::move(message);
+    return run;
+}
+
+struct ApexBase {
+    cv::Point apex, base;
+};
+
+// Every check of the keypoint answer, in one place.
+Outcome<ApexBase> answeredKeypoints(const Workspace& ws, const std::vector<cv::Point>& petalOutline) {
+    const auto keypoints = readKeypoints(ws.file(kAnswerFile), ws.err);
+    if (!keypoints) return Outcome<ApexBase>::failure(std::string(kAnswerMissing) + kAnswerFile);
+    const ApexBase k{findKeypoint(*keypoints, "apex", 1), findKeypoint(*keypoints, "base", 1)};
+    if (isNoPoint(k.apex) || isNoPoint(k.base)) {
+        const std::string missing = isNoPoint(k.apex) && isNoPoint(k.base) ? "1,apex and 1,base"
+                                    : isNoPoint(k.apex)                    ? "1,apex"
+                                                                           : "1,base";
+        return Outcome<ApexBase>::failure(std::string(kKeypointMissing) + missing + " in " + kAnswerFile);
+    }
+    // A point that far from every outline point is no point of this petal's image.
+    for (const auto& [keypoint, record] : {std::pair{k.apex, "1,apex"}, std::pair{k.base, "1,base"}})
+        if (nearestOutlinePoint(petalOutline, keypoint, kNearestStart).index < 0)
+            return Outcome<ApexBase>::failure(std::string(kKeypointOffOutline) + record + " in " + kAnswerFile);
+    return Outcome<ApexBase>::success(k);
+}
+
+// The claw image the source left, or why it cannot stand beside the input.
+Outcome<cv::Mat> clawImageOf(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw,
+                             const cv::Mat& petalMask) {
+    claw.leaveClawImage(ws, inputImage, petalMask);
+    cv::Mat clawImage = readImage(ws.file(kClawImageFile), cv::IMREAD_GRAYSCALE);
+    if (std::string why = checkClawImage(clawImage, inputImage.size()); !why.empty())
+        return Outcome<cv::Mat>::failure(why);
+    return Outcome<cv::Mat>::success(clawImage);
+}
+
+}  // namespace
+
+PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw, KeypointSource& keypoints,
+                      KeptSegmentation kept, const StageHook& stageDone) {
+    const auto done = [&](const char* stage) {
+        if (stageDone) stageDone(stage);
+    };
+    writeImage(ws, kImageFile, inputImage);
+
+    Outcome<cv::Mat> clawImage;
+    if (!claw.needsPetalMask()) {
+        clawImage = clawImageOf(ws, inputImage, claw, cv::Mat());
+        if (!clawImage) return stopped(RunEnd::BadInput, clawImage.error);
+    }
+    done("IMAGE.jpg, claw image");
+
+    Outcome<PetalMasks> segmented = segmentSurround(ws, inputImage, kept);
+    if (!segmented) return stopped(RunEnd::BadInput, segmented.error);
+    PetalMasks& masks = *segmented.value;
+    done("grey, dark pixels, GrabCut, petal mask");
+    if (claw.needsPetalMask()) {
+        clawImage = clawImageOf(ws, inputImage, claw, masks.petalMask);
+        if (!clawImage) return stopped(RunEnd::BadInput, clawImage.error);
+    }
+    cutOutClaw(ws, masks, *clawImage.value);
+    done("claw masks, petal without claw");
+
+    const std::vector<cv::Point> petalOutline = getBigContour(masks.petalMask, kMinOutlineArea, ws.out);
+    if (petalOutline.empty()) return stopped(RunEnd::BadInput, kEmptyPetalOutline);
+    writeKeypointRequest(ws, inputImage.cols, inputImage.rows, petalOutline);
+    keypoints.leaveAnswer(ws);
+    done("petal outline, request, keypoint answer");
+
+    writeOutlineImage(ws, kOutlineFile, inputImage, petalOutline);
+    const std::vector<cv::Point> outlineWithoutClaw =
+        getBigContour(masks.petalWithoutClawMask, kMinOutlineArea, ws.out);
+    writeOutlineImage(ws, kOutlineWithoutClawFile, inputImage, outlineWithoutClaw);
+    const Outcome<ApexBase> answer = answeredKeypoints(ws, petalOutline);
+    if (!answer) return stopped(RunEnd::BadInput, answer.error);
+    done("2 outline images, keypoints read");
+
+    const AxisMeasure axis =
+        measureAxis(ws, inputImage, masks.petalMask, petalOutline, answer.value->apex, answer.value->base);
+    done("axis and width (chord walk), apexBase.jpg");
+
+    cv::Mat lengthWidth = inputImage.clone();
+    drawSegment(axis.widthSegment, lengthWidth, kSegmentThickness);
+    const Notch notch = findNotch(petalOutline, axis.apex.index, axis.base.index);
+    if (!notch.found) ws.out << kNoNotch << std::endl;
+    drawNotch(notch, lengthWidth);
+    const double lengthWithClaw = notch.lengthSegment.getLength();
+    drawSegment(notch.apexBaseSegment, lengthWidth, kSegmentThickness);
+    writeImage(ws, kLengthWidthFile, lengthWidth);
+    done("notch, longueur_largeur.jpg");
+
+    const LengthWithoutClaw withoutClaw =
+        measureLengthWithoutClaw(ws, inputImage, petalOutline, outlineWithoutClaw, axis.base.point, axis.apex.point);
+    done("length without claw, 2 images");
+
+    PetalRun run;
+    PetalResults& results = run.results;
+    results.width = axis.width;
+    results.lengthWithClaw = lengthWithClaw;
+    results.lengthWithoutClaw = withoutClaw.length;
+    results.notchDepth = notch.notchDepth;
+    results.intersectionPercent = intersectionPercent(withoutClaw.segment, axis.widthSegment,
+                                                      withoutClaw.baseWithoutClaw.point, withoutClaw.length);
+    const std::vector<double> profile = widthProfile(masks.petalWithoutClawMask, withoutClaw.baseWithoutClaw.point,
+                                                     axis.apex.point, withoutClaw.length);
+    const WindowCriterion window = slidingWindow(profile, withoutClaw.length);
+    results.windowCriterion = window.criterion;
+    results.windowLevel = window.level;
+
+    run.classes = classify(results);
+    ws.out << kShapePrefix << run.classes.outline << std::endl;
+    done("width profile (chord walk), window, classes");
+
+    const std::optional<ClawMeasure> clawMeasure = measureClaw(ws, inputImage, masks.clawMask);
+    if (!clawMeasure) return stopped(RunEnd::NoClaw, {});
+    results.clawLength = clawMeasure->clawLength;
+    done("claw outline, length, cntOnglet.jpg");
+
+    const bool written = writeResults(ws, resultsText(results, run.classes));
+    done("results.csv");
+    run.end = written ? RunEnd::Measured : RunEnd::ResultsNotWritable;
+    if (!written) run.message = std::string(kResultsNotWritable) + kResultsFile;
+    return run;
+}
+
+}  // namespace petales

@@ -1,0 +1,97 @@
+#pragma once
+// The whole measurement of one petal, in the one order of its stages, called by the program
+// and by its benchmark. Where the claw image and the keypoints come from is the caller's
+// choice: the outside programs, or points the botanist corrected.
+
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "results_file.h"
+#include "segmentation.h"
+#include "workspace.h"
+
+namespace petales {
+
+/// Leaves the claw image "IMAGERES_ONGLET.jpg" and its picture "IMAGE_overlapped_onglet.jpg"
+/// in the working directory for the input just written as "IMAGE.jpg".
+class ClawSource {
+public:
+    virtual ~ClawSource() = default;
+    /// True when the claw is made from the petal mask, so it comes after GrabCut.
+    virtual bool needsPetalMask() const = 0;
+    /// `petalMask` is empty unless needsPetalMask().
+    virtual void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) = 0;
+};
+
+/// Leaves the keypoint answer "result.txt" for the request "coco_demo.json" just written.
+class KeypointSource {
+public:
+    virtual ~KeypointSource() = default;
+    virtual void leaveAnswer(const Workspace& ws) = 0;
+};
+
+/// The segmentation script "lance_semantic2.bat"; an earlier petal's claw files are removed
+/// first, so a script that leaves nothing is noticed.
+class SegmenterProgram : public ClawSource {
+public:
+    bool needsPetalMask() const override { return false; }
+    void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) override;
+};
+
+/// The claw on the base's side of the line through `a` and `b` (see clawFromCut).
+class ClawCut : public ClawSource {
+public:
+    ClawCut(cv::Point a, cv::Point b, cv::Point base) : m_a(a), m_b(b), m_base(base) {}
+    bool needsPetalMask() const override { return true; }
+    void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) override;
+
+private:
+    cv::Point m_a, m_b, m_base;
+};
+
+/// The keypoint program "mmpose.exe"; an earlier petal's answer is removed first.
+class KeypointProgram : public KeypointSource {
+public:
+    void leaveAnswer(const Workspace& ws) override;
+};
+
+/// Writes the answer a keypoint program would give for these two points; throws
+/// ImageNotWritten, as for a working image, when it cannot.
+class GivenKeypoints : public KeypointSource {
+public:
+    GivenKeypoints(cv::Point apex, cv::Point base) : m_apex(apex), m_base(base) {}
+    void leaveAnswer(const Workspace& ws) override;
+
+private:
+    cv::Point m_apex, m_base;
+};
+
+/// The answer text for an apex and a base: the header line and the two records.
+std::string keypointAnswerText(cv::Point apex, cv::Point base);
+
+/// How a measurement ended.
+enum class RunEnd {
+    Measured,            // "results.csv" written
+    NoClaw,              // the claw outline is empty; its line is on the progress stream
+    BadInput,            // the input or an outside program's file cannot be measured; see message
+    ResultsNotWritable,  // everything measured, "results.csv" not written; see message
+};
+
+struct PetalRun {
+    RunEnd end = RunEnd::BadInput;
+    std::string message;  // for BadInput and ResultsNotWritable
+    PetalResults results;
+    ShapeClasses classes;
+};
+
+/// Called after each stage with its name, so a benchmark can time the stages.
+using StageHook = std::function<void(const char* stage)>;
+
+/// Measures `inputImage` (colour, already read) in the working directory: writes "IMAGE.jpg",
+/// gets the claw image and the keypoints from the sources, and runs every stage up to
+/// "results.csv". A working image that cannot be written throws ImageNotWritten.
+PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw, KeypointSource& keypoints,
+                      KeptSegmentation kept, const StageHook& stageDone = {});
+
+}  // namespace petales
