@@ -206,7 +206,7 @@ const short* cubicWeights(int fy, int fx) { return table().w[fy * kTab + fx]; }
 
 void turnRegionCubic(const cv::Mat& scan, const std::array<double, 6>& inverse, cv::Mat& frame, const cv::Rect& region,
                      CubicKernel kernel) {
-    CV_Assert(scan.type() == CV_8UC3 && frame.type() == CV_8UC3 && frame.size() == scan.size());
+    CV_Assert(scan.type() == CV_8UC3 && frame.type() == CV_8UC3);
     CV_Assert((region & cv::Rect(cv::Point(), frame.size())) == region);
     if (region.empty()) return;
     Turn t{scan, frame, region, inverse, std::vector<int>(region.width), std::vector<int>(region.width)};

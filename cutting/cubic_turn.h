@@ -15,7 +15,7 @@ std::array<double, 6> warpInverse(const cv::Mat& forward);
 /// Which inner loop does the work: the vector one where the processor has it, or the plain one.
 enum class CubicKernel { Best, Plain };
 
-/// Fills `region` of `frame` (the scan's size and type, 8-bit 3-channel) with the scan turned by the
+/// Fills `region` of `frame` (8-bit 3-channel like the scan, of any size) with the scan turned by the
 /// destination-to-source matrix `inverse`; pixels outside `region` are left as they are.
 void turnRegionCubic(const cv::Mat& scan, const std::array<double, 6>& inverse, cv::Mat& frame, const cv::Rect& region,
                      CubicKernel kernel = CubicKernel::Best);

@@ -82,36 +82,70 @@ CropTurn cropTurn(const cv::RotatedRect& rect) {
 
 namespace {
 
-cv::Mat turnMatrix(const cv::RotatedRect& rect, const CropTurn& turn) {
-    return cv::getRotationMatrix2D(rect.center, static_cast<double>(turn.angleDeg), 1.0);
-}
-
-// The pixels of the turned frame that cv::getRectSubPix reads for this crop: the window from the floor of
-// its top-left corner, one more column and row for the interpolation, clipped to the frame (it repeats the
-// frame's edge beyond). Two pixels of slack on each side cost nothing and covers any doubt about the floor.
-cv::Rect cutWindow(const cv::Size& frame, const cv::Size& crop, const cv::Point2f& centre) {
+// The top-left pixel that cv::getRectSubPix reads for a crop of `crop` pixels centred on `centre`, worked out
+// in single precision as it does; it reads from there the crop's size and one more column and row.
+cv::Point cutOrigin(const cv::Size& crop, const cv::Point2f& centre) {
     const float left = centre.x - (crop.width - 1) * 0.5f;
     const float top = centre.y - (crop.height - 1) * 0.5f;
-    const cv::Rect window(cvFloor(left) - 2, cvFloor(top) - 2, crop.width + 5, crop.height + 5);
+    return {cvFloor(left), cvFloor(top)};
+}
+
+// The turn about the rectangle's centre, moved by the frame's offset.
+cv::Mat turnMatrix(const cv::RotatedRect& rect, const CropTurn& turn, const CropFrame& frame) {
+    cv::Mat m = cv::getRotationMatrix2D(rect.center, static_cast<double>(turn.angleDeg), 1.0);
+    m.at<double>(0, 2) += frame.offset.x;
+    m.at<double>(1, 2) += frame.offset.y;
+    return m;
+}
+
+cv::Point2f centreIn(const CropFrame& frame, const cv::RotatedRect& rect) {
+    if (frame.offset == cv::Point(0, 0)) return rect.center;
+    return rect.center + cv::Point2f(static_cast<float>(frame.offset.x), static_cast<float>(frame.offset.y));
+}
+
+// The pixels of the turned frame that cv::getRectSubPix reads for this crop, clipped to the frame. Two
+// pixels of slack on each side cost nothing and cover any doubt about the floor.
+cv::Rect cutWindow(const cv::Size& frame, const cv::Size& crop, const cv::Point2f& centre) {
+    const cv::Point origin = cutOrigin(crop, centre);
+    const cv::Rect window(origin.x - 2, origin.y - 2, crop.width + 5, crop.height + 5);
     return window & cv::Rect(cv::Point(0, 0), frame);
 }
 
 }  // namespace
 
-cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
+bool cutStaysInFrame(const cv::Size& scanSize, const cv::RotatedRect& rect) {
     const CropTurn turn = cropTurn(rect);
-    const cv::Rect region = cutWindow(scan.size(), turn.size, rect.center);
-    // A window wholly outside the frame reads edge pixels in ways not worth mirroring; the centre of a
-    // petal's rectangle lies on the scan, so this does not happen on real input. The region turn knows
-    // 8-bit colour only, which is what the scan is read as.
-    if (region.width < 2 || region.height < 2 || scan.type() != CV_8UC3) return cutCropByWholeTurn(scan, rect);
+    const cv::Point o = cutOrigin(turn.size, rect.center);
+    return o.x >= 0 && o.y >= 0 && o.x + turn.size.width < scanSize.width && o.y + turn.size.height < scanSize.height;
+}
 
-    // A frame of the scan's size, so that the cut sees the same borders; only the region is ever filled or
-    // read, and the untouched rest of a large allocation costs no memory.
-    cv::Mat frame(scan.size(), scan.type());
-    turnRegionCubic(scan, warpInverse(turnMatrix(rect, turn)), frame, region);
+CropFrame cropFrame(const cv::Size& scanSize, const cv::RotatedRect& rect) {
+    if (cutStaysInFrame(scanSize, rect)) return {scanSize, {0, 0}};
+    // Beyond the scan-sized frame the cut would repeat the frame's edge pixels, a band that is no part of
+    // the petal. The frame grows instead, keeping the scan-sized one inside it. Slack of two pixels: the
+    // centre moved in single precision may shift the floor by one.
+    constexpr int kSlack = 2;
+    const CropTurn turn = cropTurn(rect);
+    const cv::Point o = cutOrigin(turn.size, rect.center);
+    const cv::Point offset(std::max(0, kSlack - o.x), std::max(0, kSlack - o.y));
+    const cv::Size size(std::max(scanSize.width + offset.x, o.x + offset.x + turn.size.width + 1 + kSlack),
+                        std::max(scanSize.height + offset.y, o.y + offset.y + turn.size.height + 1 + kSlack));
+    return {size, offset};
+}
+
+cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
+    // The region turn knows 8-bit colour only, which is what the scan is read as.
+    if (scan.type() != CV_8UC3) return cutCropByWholeTurn(scan, rect);
+    const CropTurn turn = cropTurn(rect);
+    const CropFrame frameShape = cropFrame(scan.size(), rect);
+    const cv::Point2f centre = centreIn(frameShape, rect);
+    const cv::Rect region = cutWindow(frameShape.size, turn.size, centre);
+
+    // Only the region is ever filled or read; the untouched rest of a large allocation costs no memory.
+    cv::Mat frame(frameShape.size, scan.type());
+    turnRegionCubic(scan, warpInverse(turnMatrix(rect, turn, frameShape)), frame, region);
     cv::Mat crop;
-    cv::getRectSubPix(frame, turn.size, rect.center, crop, frame.type());
+    cv::getRectSubPix(frame, turn.size, centre, crop, frame.type());
     return crop;
 }
 
@@ -126,11 +160,12 @@ std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::Rotated
 
 cv::Mat cutCropByWholeTurn(const cv::Mat& scan, const cv::RotatedRect& rect) {
     const CropTurn turn = cropTurn(rect);
+    const CropFrame frameShape = cropFrame(scan.size(), rect);
     cv::Mat turned;
-    cv::warpAffine(scan, turned, turnMatrix(rect, turn), scan.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
-                   cv::Scalar(0));
+    cv::warpAffine(scan, turned, turnMatrix(rect, turn, frameShape), frameShape.size, cv::INTER_CUBIC,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
     cv::Mat crop;
-    cv::getRectSubPix(turned, turn.size, rect.center, crop, turned.type());
+    cv::getRectSubPix(turned, turn.size, centreIn(frameShape, rect), crop, turned.type());
     return crop;
 }
 

@@ -39,15 +39,28 @@ struct CropTurn {
 };
 CropTurn cropTurn(const cv::RotatedRect& rect);
 
+/// The turned frame a crop is cut from: its size, and where the scan-sized frame's origin lies in it. A
+/// rectangle whose cut reads only pixels of the scan-sized frame gets that frame (offset 0), so its crop is
+/// the plain whole-scan turn. A rectangle reaching beyond it gets a frame grown to hold the whole cut, so
+/// the cut never repeats the frame's edge pixels: what lies outside the scan is the turn's black fill.
+struct CropFrame {
+    cv::Size size;
+    cv::Point offset;
+};
+CropFrame cropFrame(const cv::Size& scanSize, const cv::RotatedRect& rect);
+
+/// True when the cut of `rect` from the scan-sized turned frame reads only pixels of that frame.
+bool cutStaysInFrame(const cv::Size& scanSize, const cv::RotatedRect& rect);
+
 /// The upright crop of `rect`: the colour scan turned about the rectangle's centre (cubic, black outside the
-/// scan) and cut to the crop size. Only the part of the turned frame that the cut reads is computed; the
-/// pixels are the same as those of cutCropByWholeTurn.
+/// scan) into its crop frame and cut to the crop size. Only the part of the turned frame that the cut reads
+/// is computed; the pixels are the same as those of cutCropByWholeTurn.
 cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect);
 
 /// The crops of all rectangles, in their order, worked on side by side.
 std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::RotatedRect>& rects);
 
-/// The same crop by turning the whole scan first. Slow on big scans; kept as the reference.
+/// The same crop by turning the whole scan into the crop frame first. Slow on big scans; kept as the reference.
 cv::Mat cutCropByWholeTurn(const cv::Mat& scan, const cv::RotatedRect& rect);
 
 /// "PETALES/" + file-name part of the scan argument + "_" + n + ".jpg". A directory part of the argument

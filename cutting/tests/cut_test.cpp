@@ -204,18 +204,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegionTurn,
                                            RegionCase{"steepFolded", {140.2f, 100.1f}, {50.5f, 110.5f}, -72.4f}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(CutCrop, NearTheEdgeShowsBlackFillAndRepeatedFrameEdge) {
-    const cv::Mat scan(120, 160, CV_8UC3, cv::Scalar(200, 200, 200));
-
-    // Turned: the corner of the scan turns away and leaves the black fill in the crop.
-    const cv::Mat turned = cutCrop(scan, cv::RotatedRect({20, 20}, {60, 60}, 30));
-    EXPECT_EQ(turned.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 0));
-    EXPECT_EQ(turned.at<cv::Vec3b>(45, 45), cv::Vec3b(200, 200, 200));
-
-    // Not turned: beyond the frame the cut repeats the frame's edge, so no black at all.
-    const cv::Mat upright = cutCrop(scan, cv::RotatedRect({5, 5}, {40, 40}, 0));
-    EXPECT_EQ(cv::countNonZero(upright.reshape(1) != 200), 0);
+// A crop whose cut stays inside the scan-sized turned frame is exactly the plain whole-scan turn and cut,
+// up to the very last column and row the cut may read.
+TEST(CutCrop, InsideTheFrameIsThePlainWholeScanTurn) {
+    const cv::Mat scan = drawScan({257, 193}, {{{120, 90}, {150, 70}, 25}}, true);
+    // Upright 40 x 30 crops: the cut reads from floor(centre - (side - 1) / 2) one more column and row.
+    const cv::RotatedRect rects[] = {{{120.3f, 90.7f}, {90.4f, 60.2f}, 25.3f},
+                                     {{19.5f, 14.5f}, {40, 30}, 0},    // reads from column 0 and row 0
+                                     {{235.5f, 176.5f}, {40, 30}, 0},  // reads up to column 256 and row 192
+                                     {{140.2f, 100.1f}, {50.5f, 110.5f}, -72.4f}};
+    for (const cv::RotatedRect& rect : rects) {
+        ASSERT_TRUE(cutStaysInFrame(scan.size(), rect)) << rect.center;
+        const CropTurn turn = cropTurn(rect);
+        cv::Mat turned, expected;
+        cv::warpAffine(scan, turned, cv::getRotationMatrix2D(rect.center, turn.angleDeg, 1.0), scan.size(),
+                       cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::getRectSubPix(turned, turn.size, rect.center, expected, turned.type());
+        EXPECT_EQ(maxDifference(cutCrop(scan, rect), expected), 0) << rect.center;
+        EXPECT_EQ(maxDifference(cutCropByWholeTurn(scan, rect), expected), 0) << rect.center;
+    }
+    // One pixel further and the cut would read beyond the frame.
+    for (const cv::Point2f centre : {cv::Point2f(236.5f, 176.5f), cv::Point2f(235.5f, 177.5f),
+                                     cv::Point2f(18.5f, 14.5f), cv::Point2f(19.5f, 13.5f)})
+        EXPECT_FALSE(cutStaysInFrame(scan.size(), cv::RotatedRect(centre, {40, 30}, 0))) << centre;
 }
+
+// Beyond the scan a crop shows the turn's black fill and never the frame's edge pixels repeated: on a flat
+// grey scan, a crop pixel whose source lies well inside the scan is that grey, one whose source lies well
+// outside is black.
+struct EdgeCase {
+    const char* name;
+    cv::Point2f centre;
+    cv::Size2f size;
+    float angle;
+};
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+class CropBeyondTheFrame : public ::testing::TestWithParam<EdgeCase> {};
+TEST_P(CropBeyondTheFrame, IsScanOrBlackFill) {
+    const EdgeCase& c = GetParam();
+    const cv::Mat scan(120, 160, CV_8UC3, cv::Scalar(200, 200, 200));
+    const cv::RotatedRect rect(c.centre, c.size, c.angle);
+    ASSERT_FALSE(cutStaysInFrame(scan.size(), rect));
+    const cv::Mat crop = cutCrop(scan, rect);
+    const CropTurn turn = cropTurn(rect);
+    ASSERT_EQ(crop.size(), turn.size);
+    EXPECT_EQ(maxDifference(crop, cutCropByWholeTurn(scan, rect)), 0);
+
+    cv::Mat back;  // turned frame to scan
+    cv::invertAffineTransform(cv::getRotationMatrix2D(rect.center, turn.angleDeg, 1.0), back);
+    const cv::Matx23d m(back);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < crop.rows; ++y)
+        for (int x = 0; x < crop.cols; ++x) {
+            const cv::Point2d d(rect.center.x - (crop.cols - 1) * 0.5 + x, rect.center.y - (crop.rows - 1) * 0.5 + y);
+            const cv::Point2d s(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2), m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2));
+            // Signed distance from the scan's pixel area; the cubic and the cut reach two pixels.
+            const double out = std::max({-s.x, s.x - (scan.cols - 1), -s.y, s.y - (scan.rows - 1)});
+            const cv::Vec3b px = crop.at<cv::Vec3b>(y, x);
+            if (out < -3) {
+                ++inside;
+                ASSERT_EQ(px, cv::Vec3b(200, 200, 200)) << "pixel " << x << "," << y;
+            } else if (out > 3) {
+                ++outside;
+                ASSERT_EQ(px, cv::Vec3b(0, 0, 0)) << "pixel " << x << "," << y;
+            }
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CropBeyondTheFrame,
+                         ::testing::Values(EdgeCase{"uprightTopLeft", {5, 5}, {40, 40}, 0},
+                                           EdgeCase{"uprightBottomRight", {150.5f, 112.5f}, {50, 30}, 0},
+                                           EdgeCase{"turnedLeft", {12.3f, 60.6f}, {90.2f, 30.4f}, 35},
+                                           EdgeCase{"turnedTop", {80.1f, 9.7f}, {40.6f, 100.3f}, 62.5f},
+                                           EdgeCase{"turnedRight", {150.9f, 40.2f}, {110, 36}, 21},
+                                           EdgeCase{"turnedBottom", {100.4f, 115.2f}, {34, 120}, 48},
+                                           EdgeCase{"steepFolded", {30.2f, 100.1f}, {40.5f, 130.5f}, -72.4f},
+                                           EdgeCase{"largerThanScan", {80.4f, 60.6f}, {300.2f, 250.7f}, 17.5f}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct NameCase {
     const char* name;
