@@ -1,11 +1,14 @@
-// Times the measurement stages of one run on a large synthetic petal, beside the library's
-// GrabCut call alone on the same image with the same arguments.
+// Times the measurement of one large synthetic petal: the stages of a full run through the
+// program's own sequence (measurePetal), beside the library's GrabCut call alone; then a
+// re-measure from given points with GrabCut's kept result, in the library and as the program.
 // Usage: petales_stages_bench [scratch folder]   (default: a fresh folder under /tmp)
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,12 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "axis_width.h"
-#include "contours.h"
-#include "keypoints.h"
-#include "notch_window.h"
+#include "measure_petal.h"
 #include "petales_constants.h"
-#include "results_file.h"
 #include "segmentation.h"
 #include "workspace.h"
 
@@ -38,15 +37,59 @@ double secondsOf(const std::function<void()>& work) {
 
 // 1000 by 1800 scan: an elliptic blade 1500 pixels long and 800 wide, a claw 80 wide below
 // it, on a dark surround, with some noise so GrabCut works on a textured picture.
+const cv::Rect kClaw(460, 1590, 80, 160);
+const cv::Point kApex(500, 90), kBase(500, 1760);
+
 void drawPetal(cv::Mat& colour, cv::Mat& claw) {
     colour = cv::Mat(1800, 1000, CV_8UC3, cv::Scalar(25, 25, 25));
     cv::ellipse(colour, cv::Point(500, 850), cv::Size(400, 750), 0, 0, 360, cv::Scalar(180, 190, 230), cv::FILLED);
-    cv::rectangle(colour, cv::Rect(460, 1590, 80, 160), cv::Scalar(170, 200, 210), cv::FILLED);
+    cv::rectangle(colour, kClaw, cv::Scalar(170, 200, 210), cv::FILLED);
     cv::Mat noise(colour.size(), CV_8UC3);
     cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(16));
     colour += noise;
     claw = cv::Mat::zeros(colour.size(), CV_8UC1);
-    cv::rectangle(claw, cv::Rect(460, 1590, 80, 160), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(claw, kClaw, cv::Scalar(255), cv::FILLED);
+}
+
+// A segmentation script that takes no time: the claw image it would leave is already there.
+class ClawImageInPlace : public ClawSource {
+public:
+    bool needsPetalMask() const override { return false; }
+    void leaveClawImage(const Workspace&, const cv::Mat&, const cv::Mat&) override {}
+};
+
+struct Row {
+    std::string stage;
+    double seconds;
+};
+
+// The run's stages as the sequence reports them, each the time since the one before.
+std::vector<Row> timedRun(const Workspace& ws, const cv::Mat& input, KeptSegmentation kept, PetalRun& run) {
+    std::vector<Row> rows;
+    auto last = Clock::now();
+    const StageHook hook = [&](const char* stage) {
+        const auto now = Clock::now();
+        rows.push_back({stage, std::chrono::duration<double>(now - last).count()});
+        last = now;
+    };
+    ClawImageInPlace claw;
+    GivenKeypoints keypoints(kApex, kBase);
+    run = measurePetal(ws, input, claw, keypoints, kept, hook);
+    return rows;
+}
+
+double total(const std::vector<Row>& rows) {
+    double sum = 0;
+    for (const Row& r : rows) sum += r.seconds;
+    return sum;
+}
+
+// The program run in `dir`; its outside programs are found beside it. -1 when it fails.
+double programSeconds(const fs::path& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir.string() + "' && '" PETALES_PROGRAM "' " + arguments + " >/dev/null 2>&1";
+    int raw = 0;
+    const double seconds = secondsOf([&] { raw = std::system(command.c_str()); });
+    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? seconds : -1;
 }
 
 }  // namespace
@@ -61,138 +104,98 @@ int main(int argc, char** argv) {
     drawPetal(colour, claw);
     cv::imwrite((dir / "petal.png").string(), colour);
     cv::imwrite((dir / kClawImageFile).string(), claw);
+    const cv::Mat input = readImage(dir / "petal.png", cv::IMREAD_COLOR);
 
     // The library's call alone, on the same labels the stage builds.
     const auto grabCutOnce = [&] {
-        cv::Mat grey, dark;
-        cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-        dark = darkPixels(grey);
-        cv::Mat labels(dark.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
-        labels.setTo(cv::GC_PR_FGD, dark == kMaskValue);
-        cv::Mat bg, fg;
-        return secondsOf([&] {
-            cv::grabCut(colour, labels, cv::Rect(0, 0, 0, 0), bg, fg, kGrabCutIterations, cv::GC_INIT_WITH_MASK);
-        });
+        cv::Mat grey;
+        cv::cvtColor(input, grey, cv::COLOR_BGR2GRAY);
+        const cv::Mat dark = darkPixels(grey);
+        return secondsOf([&] { (void)runGrabCut(input, dark); });
     };
 
-    struct Row {
-        const char* stage;
-        double seconds;
-    };
     // Other work on the machine makes single timings jitter by several percent: every
     // figure is the fastest of a few repetitions.
     constexpr int kRepetitions = 3;
-    std::vector<Row> rows, fastestRows;
-    double whole = 1e300, grabCutAlone = 1e300;
-    cv::Mat input, clawImage;
-    Outcome<PetalMasks> masks;
-    std::vector<cv::Point> outline, outlineWithoutClaw;
-    AxisMeasure axis;
-    Notch notch;
-    LengthWithoutClaw withoutClaw;
-    PetalResults results;
-    ShapeClasses classes;
-    std::optional<ClawMeasure> clawMeasure;
-    double readWrite = 0;
-
+    std::vector<Row> fastestRows, fastestReuse;
+    double whole = 1e300, grabCutAlone = 1e300, reuse = 1e300;
+    PetalRun run;
     for (int repetition = 0; repetition < kRepetitions; ++repetition) {
         grabCutAlone = std::min(grabCutAlone, grabCutOnce());
-        rows.clear();
-        const double wholeOnce = secondsOf([&] {
-            rows.push_back({"read input, write IMAGE.jpg, read claw image", secondsOf([&] {
-                                input = readImage(dir / "petal.png", cv::IMREAD_COLOR);
-                                writeImage(ws, kImageFile, input);
-                                clawImage = readImage(dir / kClawImageFile, cv::IMREAD_GRAYSCALE);
-                            })});
-            rows.push_back({"segmentation (with GrabCut, 6 images)",
-                            secondsOf([&] { masks = segmentPetal(ws, input, clawImage); })});
-            rows.push_back({"petal outline, request, 2 outline images", secondsOf([&] {
-                                outline = getBigContour(masks.value->petalMask, kMinOutlineArea, ws.out);
-                                writeKeypointRequest(ws, input.cols, input.rows, outline);
-                                writeOutlineImage(ws, kOutlineFile, input, outline);
-                                outlineWithoutClaw =
-                                    getBigContour(masks.value->petalWithoutClawMask, kMinOutlineArea, ws.out);
-                                writeOutlineImage(ws, kOutlineWithoutClawFile, input, outlineWithoutClaw);
-                            })});
-            rows.push_back({"axis and width (chord walk), apexBase.jpg", secondsOf([&] {
-                                axis = measureAxis(ws, input, masks.value->petalMask, outline, cv::Point(500, 90),
-                                                   cv::Point(500, 1760));
-                            })});
-            rows.push_back({"notch, longueur_largeur.jpg", secondsOf([&] {
-                                cv::Mat drawing = input.clone();
-                                drawSegment(axis.widthSegment, drawing, kSegmentThickness);
-                                notch = findNotch(outline, axis.apex.index, axis.base.index);
-                                drawNotch(notch, drawing);
-                                drawSegment(notch.apexBaseSegment, drawing, kSegmentThickness);
-                                writeImage(ws, kLengthWidthFile, drawing);
-                            })});
-            rows.push_back({"length without claw, 2 images", secondsOf([&] {
-                                withoutClaw = measureLengthWithoutClaw(ws, input, outline, outlineWithoutClaw,
-                                                                       axis.base.point, axis.apex.point);
-                            })});
-            rows.push_back({"width profile (chord walk) and window", secondsOf([&] {
-                                results.intersectionPercent =
-                                    intersectionPercent(withoutClaw.segment, axis.widthSegment,
-                                                        withoutClaw.baseWithoutClaw.point, withoutClaw.length);
-                                const std::vector<double> profile =
-                                    widthProfile(masks.value->petalWithoutClawMask, withoutClaw.baseWithoutClaw.point,
-                                                 axis.apex.point, withoutClaw.length);
-                                const WindowCriterion w = slidingWindow(profile, withoutClaw.length);
-                                results.windowCriterion = w.criterion;
-                                results.windowLevel = w.level;
-                            })});
-            rows.push_back({"claw outline, length, cntOnglet.jpg",
-                            secondsOf([&] { clawMeasure = measureClaw(ws, input, masks.value->clawMask); })});
-            rows.push_back({"classes and results.csv", secondsOf([&] {
-                                results.width = axis.width;
-                                results.lengthWithClaw = notch.lengthSegment.getLength();
-                                results.lengthWithoutClaw = withoutClaw.length;
-                                results.notchDepth = notch.notchDepth;
-                                results.clawLength = clawMeasure ? clawMeasure->clawLength : 0;
-                                classes = classify(results);
-                                writeResults(ws, resultsText(results, classes));
-                            })});
-        });
+        const std::vector<Row> rows = timedRun(ws, input, KeptSegmentation::Renew, run);
         if (fastestRows.empty()) fastestRows = rows;
-        for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t i = 0; i < rows.size() && i < fastestRows.size(); ++i)
             fastestRows[i].seconds = std::min(fastestRows[i].seconds, rows[i].seconds);
-        whole = std::min(whole, wholeOnce);
+        whole = std::min(whole, total(rows));
+    }
+    if (run.end != RunEnd::Measured) {
+        std::fprintf(stderr, "the full run did not measure: %s\n", run.message.c_str());
+        return 1;
+    }
+    for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+        PetalRun again;
+        const std::vector<Row> rows = timedRun(ws, input, KeptSegmentation::Reuse, again);
+        if (again.end != RunEnd::Measured) return 1;
+        if (total(rows) < reuse) reuse = total(rows), fastestReuse = rows;
     }
 
-    // Reading and writing alone: the same two reads and the same images written again.
-    readWrite = 1e300;
+    // Reading and writing alone: the input read and the images of a run written again.
+    const PetalRun& r = run;
+    double readWrite = 1e300;
+    const cv::Mat grey = cv::imread((dir / kGreyFile).string(), cv::IMREAD_GRAYSCALE);
     for (int repetition = 0; repetition < kRepetitions; ++repetition)
-        readWrite = std::min(readWrite, secondsOf([&] {
-                                 (void)cv::imread((dir / "petal.png").string(), cv::IMREAD_COLOR);
-                                 (void)cv::imread((dir / kClawImageFile).string(), cv::IMREAD_GRAYSCALE);
-                                 const PetalMasks& m = *masks.value;
-                                 const std::vector<std::pair<const char*, const cv::Mat*>> images = {
-                                     {kImageFile, &input},
-                                     {kGreyFile, &m.greyImage},
-                                     {kBwFile, &m.darkMask},
-                                     {kBw2File, &m.darkMask},
-                                     {kGrabCutFile, &m.grabCutForeground},
-                                     {kBwFile, &m.petalMask},
-                                     {kWithoutClawFile, &m.petalWithoutClawMask},
-                                     {kOutlineFile, &input},
-                                     {kOutlineWithoutClawFile, &input},
-                                     {kApexBaseFile, &input},
-                                     {kLengthWidthFile, &input},
-                                     {kDrawing3File, &input},
-                                     {kBaseWithoutClawFile, &input},
-                                     {kClawOutlineFile, &input}};
-                                 for (const auto& [name, image] : images)
-                                     cv::imwrite((dir / (std::string("again_") + name)).string(), *image);
-                             }));
+        readWrite = std::min(
+            readWrite, secondsOf([&] {
+                (void)cv::imread((dir / "petal.png").string(), cv::IMREAD_COLOR);
+                (void)cv::imread((dir / kClawImageFile).string(), cv::IMREAD_GRAYSCALE);
+                for (const char* name : {kImageFile, kOutlineFile, kOutlineWithoutClawFile, kApexBaseFile,
+                                         kLengthWidthFile, kDrawing3File, kBaseWithoutClawFile, kClawOutlineFile})
+                    cv::imwrite((dir / (std::string("again_") + name)).string(), input);
+                for (const char* name : {kGreyFile, kBwFile, kBw2File, kGrabCutFile, kBwFile, kWithoutClawFile})
+                    cv::imwrite((dir / (std::string("again_") + name)).string(), grey);
+            }));
 
-    std::printf("petal image %d x %d, axis %.1f px, width %.1f px, length without claw %.1f px, claw %.1f px\n",
-                input.cols, input.rows, Segment(axis.base.point, axis.apex.point).getLength(), axis.width,
-                withoutClaw.length, results.clawLength);
-    for (const Row& r : fastestRows) std::printf("%-48s %8.3f s\n", r.stage, r.seconds);
+    std::printf("petal image %d x %d, width %.1f px, length %.1f px, without claw %.1f px, claw %.1f px\n", input.cols,
+                input.rows, r.results.width, r.results.lengthWithClaw, r.results.lengthWithoutClaw,
+                r.results.clawLength);
+    std::printf("full run, stage by stage:\n");
+    for (const Row& row : fastestRows) std::printf("  %-46s %8.3f s\n", row.stage.c_str(), row.seconds);
     std::printf("%-48s %8.3f s\n", "whole run", whole);
     std::printf("%-48s %8.3f s\n", "cv::grabCut alone", grabCutAlone);
     std::printf("%-48s %8.3f s\n", "image reading and writing alone", readWrite);
-    const double ratio = whole / (grabCutAlone + readWrite);
-    std::printf("ratio whole / (grabCut + reading and writing) = %.3f (goal <= 1.10)\n", ratio);
+    std::printf("ratio whole / (grabCut + reading and writing) = %.3f (goal <= 1.10)\n",
+                whole / (grabCutAlone + readWrite));
+    std::printf("re-measure from given points, GrabCut's kept result, stage by stage:\n");
+    for (const Row& row : fastestReuse) std::printf("  %-46s %8.3f s\n", row.stage.c_str(), row.seconds);
+    std::printf("%-48s %8.3f s (goal <= 0.300)\n", "re-measure", reuse);
+
+    // The program itself, with the default outside programs beside it.
+    const fs::path programDir = dir / "program";
+    fs::create_directories(programDir);
+    fs::copy_file(dir / "petal.png", programDir / "petal.png", fs::copy_options::overwrite_existing);
+    const double full = programSeconds(programDir, "petal.png");
+    std::ifstream answer(programDir / kAnswerFile);
+    std::string header, apex, base;
+    std::getline(answer, header);
+    std::getline(answer, apex);
+    std::getline(answer, base);
+    const auto point = [](const std::string& record) { return record.substr(record.find(',', 2) + 1); };
+    if (full < 0 || apex.rfind("1,apex,", 0) != 0 || base.rfind("1,base,", 0) != 0) {
+        std::printf("program runs skipped: the full run with the default outside programs failed\n");
+        return 0;
+    }
+    const std::string points = "--apex " + point(apex) + " --base " + point(base);
+    const std::string cut = " --claw-cut " + std::to_string(kClaw.x - 60) + "," + std::to_string(kClaw.y) + "," +
+                            std::to_string(kClaw.br().x + 60) + "," + std::to_string(kClaw.y);
+    double remeasure = 1e300, remeasureCut = 1e300;
+    for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+        remeasure = std::min(remeasure, programSeconds(programDir, points + " --reuse-segmentation petal.png"));
+        remeasureCut =
+            std::min(remeasureCut, programSeconds(programDir, points + cut + " --reuse-segmentation petal.png"));
+    }
+    std::printf("program, default outside programs:\n");
+    std::printf("  %-46s %8.3f s\n", "petales petal.png", full);
+    std::printf("  %-46s %8.3f s\n", "--apex --base --reuse-segmentation", remeasure);
+    std::printf("  %-46s %8.3f s\n", "--apex --base --claw-cut --reuse-segmentation", remeasureCut);
     return 0;
 }
