@@ -48,6 +48,23 @@ TEST(Notch, FivePixelThreshold) {
     }
 }
 
+TEST(Notch, DepthOfExactlyFiveIsANotch) {
+    // Lobe tips (214, 11) and (111, 83) are the farthest points from the base (150, 400) on
+    // each side. The foot of the perpendicular from the apex (162, 53) onto their line lies
+    // at t = 8380 / 15793 from (214, 11) toward (111, 83), that is (159.35, 49.20), which
+    // truncates to (159, 49): a notch segment of hypot(3, 4) = 5 exactly, the threshold.
+    const std::vector<cv::Point> outline = {{111, 83}, {162, 53}, {214, 11}, {200, 400}, {150, 400}, {100, 400}};
+    const Notch n = findNotch(outline, 1, 4);
+    EXPECT_EQ(n.firstLobeTip, cv::Point(214, 11));
+    EXPECT_EQ(n.secondLobeTip, cv::Point(111, 83));
+    EXPECT_EQ(n.notchFoot, cv::Point(159, 49));
+    EXPECT_EQ(n.notchSegment.getLength(), 5.0);
+    EXPECT_TRUE(n.found);
+    EXPECT_EQ(n.notchDepth, 5.0);
+    EXPECT_EQ(n.lengthSegment.A, cv::Point(150, 400));
+    EXPECT_EQ(n.lengthSegment.B, cv::Point(159, 49));
+}
+
 TEST(Notch, DrawnNotchedBladeHasItsDepth) {
     // Blade columns 100..199, rows 50..249, with a V cut from (130, 50), (170, 50) down to
     // (150, 80): the apex is the outline point just below the cut's tip.
@@ -139,6 +156,20 @@ TEST(SlidingWindow, LastWindowCoversEntries39To99) {
     profile[39] = 9.0;  // now no window is flat; the last one has spread (10 - 9) / 10
     EXPECT_DOUBLE_EQ(slidingWindow(profile, 100).criterion, 10.0);
     EXPECT_EQ(slidingWindow(profile, 100).level, 69);
+}
+
+TEST(SlidingWindow, LastEntryIsInsideTheLastWindow) {
+    // Entries 39..99 flat except the last one: only the last window (centre 69, entries
+    // 39..99) can have the smallest spread, and only through entry 99, so changing that
+    // entry alone changes the criterion.
+    std::vector<double> profile(100, 10.0);
+    for (int i = 0; i < 39; ++i) profile[i] = 40.0 + i;  // every earlier window holds 78 and 10: spread 68 / 78 or more
+    profile[99] = 9.5;
+    const WindowCriterion w = slidingWindow(profile, 100);
+    EXPECT_DOUBLE_EQ(w.criterion, 5.0);  // (10 - 9.5) / 10
+    EXPECT_EQ(w.level, 69);
+    profile[99] = 8.0;
+    EXPECT_DOUBLE_EQ(slidingWindow(profile, 100).criterion, 20.0);  // (10 - 8) / 10
 }
 
 TEST(SlidingWindow, NoWindowOrOnlyZeroWidths) {

@@ -115,6 +115,36 @@ TEST(Contours, BigContourDropsBorderPoints) {
     EXPECT_EQ(outline.size(), 49u + 49u + 38u);
 }
 
+TEST(Contours, BigContourBorderMarginOnEverySide) {
+    // A 40 x 40 square on a 100 x 100 mask with one side on the margin line (10 or 90, dropped)
+    // or one pixel inside it (11 or 89, kept). Its contour has 156 points; the first one, the
+    // square's top-left corner, is always left out, so a kept left or top side shows 39 of its
+    // 40 points, and dropping a side loses 39 points (left, top) or 40 (right, bottom).
+    struct Case {
+        const char* name;
+        cv::Rect square;
+        bool vertical;  // the side is a column (x == at) rather than a row (y == at)
+        int at;
+        std::size_t onSide, total;
+    };
+    const Case cases[] = {
+        {"leftOnMargin", {10, 30, 40, 40}, true, 10, 0, 116},    {"leftInside", {11, 30, 40, 40}, true, 11, 39, 155},
+        {"rightOnMargin", {51, 30, 40, 40}, true, 90, 0, 115},   {"rightInside", {50, 30, 40, 40}, true, 89, 40, 155},
+        {"topOnMargin", {30, 10, 40, 40}, false, 10, 0, 116},    {"topInside", {30, 11, 40, 40}, false, 11, 39, 155},
+        {"bottomOnMargin", {30, 51, 40, 40}, false, 90, 0, 115}, {"bottomInside", {30, 50, 40, 40}, false, 89, 40, 155},
+    };
+    for (const Case& c : cases) {
+        cv::Mat m = canvas(100, 100);
+        fill(m, c.square);
+        std::ostringstream out;
+        const Points outline = getBigContour(m, 100, out);
+        const auto onSide = std::count_if(outline.begin(), outline.end(),
+                                          [&c](cv::Point p) { return (c.vertical ? p.x : p.y) == c.at; });
+        EXPECT_EQ(static_cast<std::size_t>(onSide), c.onSide) << c.name;
+        EXPECT_EQ(outline.size(), c.total) << c.name;
+    }
+}
+
 TEST(Contours, AllPointsOfContour) {
     std::ostringstream out;
     const auto points = getAllPointsOfContour({{0, 0}, {3, 0}, {3, 2}}, {10, 10}, out);
