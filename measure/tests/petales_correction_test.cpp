@@ -113,6 +113,20 @@ TEST(PetalesCorrection, ReuseTakesGrabCutFromTheCopyOfTheSamePixels) {
     EXPECT_EQ(f.dir.read(kResultsFile), full.at(kResultsFile));
 }
 
+TEST(PetalesCorrection, ACopyThatCannotBeKeptIsSaidAndTheRunGoesOn) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    fs::create_directory(f.dir / kSegmentationCopyFile);
+    for (const std::string& arguments : {std::string("petal.png"), kGivenPoints + "--reuse-segmentation petal.png"}) {
+        const RunResult r = f.run(arguments);
+        EXPECT_EQ(r.status, 0) << arguments << r.err;
+        EXPECT_EQ(r.err, std::string(kCopyNotKept) + kSegmentationCopyFile + "\n") << arguments;
+        EXPECT_TRUE(f.dir.has(kResultsFile));
+        EXPECT_FALSE(f.dir.has(kSegmentationFingerprintFile));
+    }
+}
+
 struct CutCase {
     const char* name;
     bool upsideDown;  // the claw above the blade
