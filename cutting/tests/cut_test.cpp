@@ -98,6 +98,25 @@ TEST(PlanPetals, SpeckIsDroppedButShiftsTheColours) {
     EXPECT_FALSE(canvasHasColour(specked.canvas, colourOfIndex(1 - petalIndex)));
 }
 
+TEST(PlanPetals, MarginIsFifteenPixelsAllRound) {
+    // A block of 201 x 121 pixels from (40, 50): its outline runs through the pixel centres of
+    // columns 40..240 and rows 50..170, so the tightest rectangle is 200 x 120 about (140, 110),
+    // and 15 pixels on every side make 230 x 150 about the same centre.
+    cv::Mat mask = cv::Mat::zeros(240, 320, CV_8UC1);
+    cv::rectangle(mask, cv::Rect(40, 50, 201, 121), cv::Scalar(255), cv::FILLED);
+    const PetalPlan plan = planPetals(mask);
+    ASSERT_EQ(plan.rects.size(), 1u);
+    const cv::RotatedRect& rect = plan.rects[0];
+    EXPECT_EQ(rect.center, cv::Point2f(140, 110));
+    float sides[2] = {rect.size.width, rect.size.height};
+    std::sort(sides, sides + 2);
+    EXPECT_EQ(sides[0], 150.0f);
+    EXPECT_EQ(sides[1], 230.0f);
+    const CropTurn turn = cropTurn(rect);
+    EXPECT_EQ(std::min(turn.size.width, turn.size.height), 150);
+    EXPECT_EQ(std::max(turn.size.width, turn.size.height), 230);
+}
+
 // An axis-aligned block of w x h pixels has the outline perimeter 2 (w - 1) + 2 (h - 1).
 struct PerimeterCase {
     const char* name;
