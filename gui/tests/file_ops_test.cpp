@@ -1,8 +1,55 @@
 #include "file_ops.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "scratch.h"
+
+namespace {
+
+// Makes one file undeletable for as long as it lives, also for root: the immutable flag where
+// the file system and our rights allow it, else (not root) a folder without write permission.
+class Undeletable {
+public:
+    explicit Undeletable(const QString& file) : m_file(file.toLocal8Bit()) {
+        if (setImmutable(true)) {
+            m_how = How::Immutable;
+        } else if (geteuid() != 0) {
+            m_folder = QFileInfo(file).absolutePath().toLocal8Bit();
+            if (chmod(m_folder.constData(), 0555) == 0) m_how = How::ReadOnlyFolder;
+        }
+    }
+    ~Undeletable() {
+        if (m_how == How::Immutable) (void)setImmutable(false);
+        if (m_how == How::ReadOnlyFolder) (void)chmod(m_folder.constData(), 0755);
+    }
+    Undeletable(const Undeletable&) = delete;
+    Undeletable& operator=(const Undeletable&) = delete;
+    bool active() const { return m_how != How::None; }
+
+private:
+    enum class How { None, Immutable, ReadOnlyFolder };
+    bool setImmutable(bool on) const {
+        const int fd = open(m_file.constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return ok;
+    }
+    QByteArray m_file, m_folder;
+    How m_how = How::None;
+};
+
+}  // namespace
 
 TEST(DelDir, MissingFolderIsSuccess) {
     Scratch s;
@@ -25,4 +72,13 @@ TEST(DelDir, RemovesANestedTree) {
     EXPECT_TRUE(DelDir(s.path("RESULTATS")));
     EXPECT_FALSE(s.exists("RESULTATS"));
     EXPECT_TRUE(s.exists("voisin.txt"));
+}
+
+TEST(DelDir, AFileThatCannotBeRemovedGivesFalse) {
+    Scratch s;
+    ASSERT_TRUE(s.write("RESULTATS/PETALE0/results.csv", "a"));
+    const Undeletable held(s.path("RESULTATS/PETALE0/results.csv"));  // released before the scratch goes
+    if (!held.active()) GTEST_SKIP() << "no way to make a file undeletable here";
+    EXPECT_FALSE(DelDir(s.path("RESULTATS")));
+    EXPECT_TRUE(s.exists("RESULTATS/PETALE0/results.csv"));
 }
