@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "petal_synth.h"
 
 namespace sectorin {
 namespace {
@@ -248,6 +249,31 @@ TEST(CutCrop, InsideTheFrameIsThePlainWholeScanTurn) {
         EXPECT_FALSE(cutStaysInFrame(scan.size(), cv::RotatedRect(centre, {40, 30}, 0))) << centre;
 }
 
+// Where a crop pixel comes from on the scan.
+class SourceMap {
+public:
+    SourceMap(const cv::Size& scan, const cv::RotatedRect& rect) : m_scan(scan), m_rect(rect) {
+        const CropTurn turn = cropTurn(rect);
+        m_crop = turn.size;
+        cv::Mat back;  // turned frame to scan
+        cv::invertAffineTransform(cv::getRotationMatrix2D(rect.center, turn.angleDeg, 1.0), back);
+        m_back = cv::Matx23d(back);
+    }
+    // Signed distance of the source of crop pixel (x, y) from the scan's pixel area: negative inside.
+    double outsideScanPx(int x, int y) const {
+        const cv::Point2d d(m_rect.center.x - (m_crop.width - 1) * 0.5 + x,
+                            m_rect.center.y - (m_crop.height - 1) * 0.5 + y);
+        const cv::Point2d s(m_back(0, 0) * d.x + m_back(0, 1) * d.y + m_back(0, 2),
+                            m_back(1, 0) * d.x + m_back(1, 1) * d.y + m_back(1, 2));
+        return std::max({-s.x, s.x - (m_scan.width - 1), -s.y, s.y - (m_scan.height - 1)});
+    }
+
+private:
+    cv::Size m_scan, m_crop;
+    cv::RotatedRect m_rect;
+    cv::Matx23d m_back;
+};
+
 // Beyond the scan a crop shows the turn's black fill and never the frame's edge pixels repeated: on a flat
 // grey scan, a crop pixel whose source lies well inside the scan is that grey, one whose source lies well
 // outside is black.
@@ -269,17 +295,13 @@ TEST_P(CropBeyondTheFrame, IsScanOrBlackFill) {
     ASSERT_EQ(crop.size(), turn.size);
     EXPECT_EQ(maxDifference(crop, cutCropByWholeTurn(scan, rect)), 0);
 
-    cv::Mat back;  // turned frame to scan
-    cv::invertAffineTransform(cv::getRotationMatrix2D(rect.center, turn.angleDeg, 1.0), back);
-    const cv::Matx23d m(back);
+    const SourceMap source(scan.size(), rect);
     int inside = 0, outside = 0;
     for (int y = 0; y < crop.rows; ++y)
         for (int x = 0; x < crop.cols; ++x) {
-            const cv::Point2d d(rect.center.x - (crop.cols - 1) * 0.5 + x, rect.center.y - (crop.rows - 1) * 0.5 + y);
-            const cv::Point2d s(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2), m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2));
-            // Signed distance from the scan's pixel area; the cubic and the cut reach two pixels.
-            const double out = std::max({-s.x, s.x - (scan.cols - 1), -s.y, s.y - (scan.rows - 1)});
+            const double out = source.outsideScanPx(x, y);
             const cv::Vec3b px = crop.at<cv::Vec3b>(y, x);
+            // The cubic and the cut reach two pixels.
             if (out < -3) {
                 ++inside;
                 ASSERT_EQ(px, cv::Vec3b(200, 200, 200)) << "pixel " << x << "," << y;
@@ -301,6 +323,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, CropBeyondTheFrame,
                                            EdgeCase{"steepFolded", {30.2f, 100.1f}, {40.5f, 130.5f}, -72.4f},
                                            EdgeCase{"largerThanScan", {80.4f, 60.6f}, {300.2f, 250.7f}, 17.5f}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+int brightPixels(const cv::Mat& bgr) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return cv::countNonZero(petalMask(grey));
+}
+
+// Long slanted petals whose ends come 12 pixels from each edge of the scan: every crop holds its whole petal.
+TEST(CutCrops, PetalsNearTheScansEdgesStayWhole) {
+    const petal_synth::Scan scan = petal_synth::edgeScan();
+    cv::Mat grey;
+    cv::cvtColor(scan.image, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat mask = petalMask(grey);
+    const PetalPlan plan = planPetals(mask);
+    ASSERT_EQ(plan.rects.size(), scan.petals.size());
+    const std::vector<cv::Mat> crops = cutCrops(scan.image, plan.rects);
+    cv::Mat labels;
+    const int n = cv::connectedComponents(mask, labels, 8, CV_32S);
+    ASSERT_EQ(n, 5);  // background and four petals
+    for (std::size_t k = 0; k < crops.size(); ++k) {
+        // The fault this guards against: each rectangle reaches beyond the scan-sized turned frame.
+        EXPECT_FALSE(cutStaysInFrame(scan.image.size(), plan.rects[k])) << k;
+        const cv::Point c(plan.rects[k].center);
+        const int label = labels.at<int>(c);
+        ASSERT_GT(label, 0) << "rectangle " << k << " is not centred on a petal";
+        const int inScan = cv::countNonZero(labels == label);
+        EXPECT_NEAR(brightPixels(crops[k]), inScan, 0.01 * inScan) << k;
+        // And nothing bright comes from beyond the scan, where a repeated edge would put it.
+        const SourceMap source(scan.image.size(), plan.rects[k]);
+        cv::Mat cropGrey;
+        cv::cvtColor(crops[k], cropGrey, cv::COLOR_BGR2GRAY);
+        int brightBeyond = 0;
+        for (int y = 0; y < cropGrey.rows; ++y)
+            for (int x = 0; x < cropGrey.cols; ++x)
+                brightBeyond += cropGrey.at<uchar>(y, x) > 50 && source.outsideScanPx(x, y) > 2;
+        EXPECT_EQ(brightBeyond, 0) << k;
+    }
+}
 
 struct NameCase {
     const char* name;

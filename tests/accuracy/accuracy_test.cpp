@@ -80,6 +80,23 @@ TEST(AccuracyOfAScan, CutAndMeasuredPetalsMatchTheTrueGeometry) {
     }
 }
 
+// Long slanted petals whose ends come 12 pixels from each edge of the scan: their crops reach beyond the
+// scan and must still hold the whole petal, so the lengths come out whole.
+TEST(AccuracyOfAScan, PetalsNearTheScansEdgesAreMeasuredWhole) {
+    if (std::string(SECTORIN_PROGRAM).empty()) GTEST_SKIP() << "the cutting tool is not built";
+    const petal_synth::Scan scan = petal_synth::edgeScan();
+    std::string error;
+    const auto crops = accuracy::runScanChain(
+        kPrograms, (std::filesystem::current_path() / "accuracy_edge_scan").string(), scan.image, error);
+    ASSERT_EQ(crops.size(), scan.petals.size()) << error;
+    for (Row r : accuracy::matchScan(scan.petals, crops)) {
+        r.petal.name = "edge " + r.petal.name;
+        SCOPED_TRACE(r.petal.name);
+        rows().push_back(r);
+        expectMatchesTruth(r);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Petals, Accuracy, ::testing::ValuesIn(accuracy::accuracyCases()), [](const auto& i) {
     std::string n = i.param.name;
     for (char& ch : n)

@@ -587,6 +587,65 @@ Scan sampleScan(std::uint64_t seed) {
     return renderScan(specs, {0, 37, 105, 200, 290}, seed);
 }
 
+Scan edgeScan(std::uint64_t seed, double gapPx) {
+    std::vector<PetalSpec> specs = {presetSpec(BladeShape::Narrow), presetSpec(BladeShape::Strap),
+                                    presetSpec(BladeShape::Elliptic), presetSpec(BladeShape::VeryNarrow)};
+    const double lengthsMm[] = {16, 17, 15, 16};
+    specs[2].widthMm = 5;
+    specs[1].colour = {225, 230, 235};
+    specs[3].colour = {235, 190, 215};
+    for (size_t i = 0; i < specs.size(); ++i) specs[i].bladeLengthMm = lengthsMm[i], specs[i].seed = seed * 10 + i;
+    // Top: apex up-left; right: claw down-right; bottom: apex down; left: claw up-left.
+    const double angles[] = {35, 62, 204, 228};
+
+    std::vector<Shape> shapes;
+    std::vector<cv::Rect2d> boxes;  // placed at origin 0
+    double reach = 0;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        shapes.emplace_back(specs[i]);
+        const Placement pl = placement(angles[i], {0, 0});
+        std::vector<cv::Point2d> placed;
+        for (const auto& p : shapes.back().outline()) placed.push_back(pl.map(p));
+        boxes.push_back(boundsOf(placed));
+        reach = std::max({reach, boxes.back().width, boxes.back().height});
+    }
+    // A pinwheel: each box hugs its edge near one corner, leaving the middle free, so no two touch.
+    const int side = int(std::ceil(2 * reach + 160));
+    const cv::Size size(side, side);
+    const double last = side - 1, nearC = 0.2 * side, farC = 0.8 * side;
+    auto originFor = [&](size_t i) {
+        const cv::Rect2d& b = boxes[i];
+        const double cx = b.x + b.width / 2, cy = b.y + b.height / 2;
+        switch (i) {
+            case 0:
+                return cv::Point2d(nearC - cx, gapPx - b.y);
+            case 1:
+                return cv::Point2d(last - gapPx - (b.x + b.width), nearC - cy);
+            case 2:
+                return cv::Point2d(farC - cx, last - gapPx - (b.y + b.height));
+            default:
+                return cv::Point2d(gapPx - b.x, farC - cy);
+        }
+    };
+    cv::RNG rng(seed * 104729 + 11);
+    cv::Mat cover4 = cv::Mat::zeros(size.height * kSuper, size.width * kSuper, CV_8UC1);
+    cv::Mat colour(size, CV_8UC3, cv::Scalar::all(0));
+    Scan scan;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const Placement pl = placement(angles[i], originFor(i));
+        fillCoverage(cover4, shapes[i], pl);
+        cv::RNG petalRng(specs[i].seed * 7919 + 17);
+        paintPetal(colour, shapes[i], pl, specs[i], petalRng);
+        ScanPetal sp;
+        sp.truth = placeTruth(computeTruth(shapes[i]), pl);
+        sp.centrePx = pl.origin + cv::Point2d(boxes[i].x + boxes[i].width / 2, boxes[i].y + boxes[i].height / 2);
+        sp.angleDeg = angles[i];
+        scan.petals.push_back(sp);
+    }
+    scan.image = compose(cover4, colour, rng);
+    return scan;
+}
+
 std::string truthCsv(const std::vector<ScanPetal>& petals) {
     std::ostringstream os;
     os << std::setprecision(10);

@@ -89,6 +89,11 @@ Scan renderScan(const std::vector<PetalSpec>& specs, const std::vector<double>& 
 // Five varied petals at assorted angles.
 Scan sampleScan(std::uint64_t seed = 5);
 
+// Four long petals slanted 24 to 62 degrees, one along each edge of the scan (top, right, bottom, left),
+// the end of each `gapPx` from its edge: two by the apex, two by the claw. Their crops reach beyond the
+// scan, as a petal laid near the scanner's edge does.
+Scan edgeScan(std::uint64_t seed = 7, double gapPx = 12);
+
 // The truths as CSV: a header line, then one line per petal ("." decimals, "," separators).
 std::string truthCsv(const std::vector<ScanPetal>& petals);
 

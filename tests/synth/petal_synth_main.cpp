@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: petal-synth crop OUT.jpg TRUTH.csv [shape=elliptic] [key=value ...]\n"
     "       petal-synth scan OUT.jpg TRUTH.csv [seed=5]\n"
+    "       petal-synth edge-scan OUT.jpg TRUTH.csv [seed=7] [gap_px=12]\n"
     "shapes: ovate elliptic obovate orbicular narrow very-narrow strap\n"
     "keys (crop): length_mm width_mm widest_at squareness notch_mm notch_half_width_mm\n"
     "             claw_length_mm claw_width_mm claw_top_width_mm angle_deg margin_px seed\n";
@@ -89,13 +90,14 @@ int main(int argc, char** argv) {
             p.centrePx = {crop.image.cols / 2.0, crop.image.rows / 2.0};
             p.angleDeg = angle;
             petals.push_back(p);
-        } else if (mode == "scan") {
-            double seed = 5;
-            if (kv.count("seed") && !parseDouble(kv["seed"], seed)) {
-                std::cerr << "petal-synth: bad seed\n" << kUsage;
+        } else if (mode == "scan" || mode == "edge-scan") {
+            double seed = mode == "scan" ? 5 : 7, gap = 12;
+            if ((kv.count("seed") && !parseDouble(kv["seed"], seed)) ||
+                (kv.count("gap_px") && !parseDouble(kv["gap_px"], gap))) {
+                std::cerr << "petal-synth: bad seed or gap\n" << kUsage;
                 return 2;
             }
-            Scan scan = sampleScan(std::uint64_t(seed));
+            Scan scan = mode == "scan" ? sampleScan(std::uint64_t(seed)) : edgeScan(std::uint64_t(seed), gap);
             image = scan.image;
             petals = scan.petals;
         } else {

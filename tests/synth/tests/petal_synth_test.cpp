@@ -145,6 +145,29 @@ TEST(PetalScan, PetalsLieApartAndMatchTheirTruth) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
 }
 
+// One petal along each edge, its end the given gap from it, the petals apart from each other.
+TEST(PetalScan, EdgeScanLaysAPetalEndNearEachEdge) {
+    const Scan scan = edgeScan(7, 12);
+    ASSERT_EQ(scan.petals.size(), 4u);
+    cv::Mat grey;
+    cv::cvtColor(scan.image, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat bw = grey > 50;
+    cv::Mat labels;
+    EXPECT_EQ(cv::connectedComponents(bw, labels, 8, CV_32S), 5);
+    const cv::Rect box = cv::boundingRect(bw);
+    EXPECT_NEAR(box.x, 12, 1.5);
+    EXPECT_NEAR(box.y, 12, 1.5);
+    EXPECT_NEAR(scan.image.cols - box.br().x, 12, 1.5);
+    EXPECT_NEAR(scan.image.rows - box.br().y, 12, 1.5);
+    for (const auto& p : scan.petals) {
+        const double slant = std::fmod(p.angleDeg, 90.0);
+        EXPECT_GE(slant, 20);
+        EXPECT_LE(slant, 70);
+        EXPECT_EQ(bw.at<uchar>(cv::Point(p.truth.basePx)), 255);
+        EXPECT_GT(p.truth.lengthWithClawMm, 15);
+    }
+}
+
 // A claw widening toward the blade: its drawn width grows steadily from the free end to the
 // junction, the blade starts at the wider end, and the claw's extent is the trapezoid's diagonal.
 TEST(PetalTruth, TaperedClawWidensFromItsFreeEndToTheJunction) {
