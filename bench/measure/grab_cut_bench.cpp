@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
@@ -77,7 +78,46 @@ bool same(const Result& a, const Result& b) {
 
 }  // namespace
 
+// Both calls on each image file at full size, as petales makes them; false when one differs.
+bool compareFiles(int count, char** files) {
+    bool allSame = true;
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat image = cv::imread(files[i], cv::IMREAD_COLOR);
+        if (image.empty()) {
+            std::printf("%s: cannot be read\n", files[i]);
+            continue;
+        }
+        const cv::Mat labels = labelsOf(image);
+        const int dark = cv::countNonZero(labels == cv::GC_PR_FGD);
+        if (dark == 0 || dark == static_cast<int>(labels.total())) {
+            std::printf("%s: one label kind only, skipped\n", files[i]);
+            continue;
+        }
+        Result library{labels.clone(), {}, {}}, ours{labels.clone(), {}, {}};
+        cv::theRNG().state = 0xFFFFFFFFULL;
+        const double librarySeconds = secondsOf([&] {
+            cv::grabCut(image, library.labels, cv::Rect(), library.background, library.foreground, kGrabCutIterations,
+                        cv::GC_INIT_WITH_MASK);
+        });
+        cv::theRNG().state = 0xFFFFFFFFULL;
+        bool done = false;
+        const double ourSeconds = secondsOf([&] {
+            done = grabCutWithMask(image, ours.labels, ours.background, ours.foreground, kGrabCutIterations,
+                                   cv::getNumberOfCPUs());
+        });
+        const bool identical = done && same(library, ours);
+        allSame = allSame && identical;
+        std::printf("%s: %d x %d, library %.3fs, ours %.3fs, %s\n", files[i], image.cols, image.rows, librarySeconds,
+                    ourSeconds,
+                    !done       ? "DECLINED"
+                    : identical ? "identical"
+                                : "DIFFERENT");
+    }
+    return allSame;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "compare") return compareFiles(argc - 2, argv + 2) ? 0 : 1;
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     const int cores = cv::getNumberOfCPUs();
     struct Case {

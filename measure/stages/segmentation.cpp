@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "contours.h"
+#include "grab_cut.h"
 #include "petales_constants.h"
 #include "segmentation_copy.h"
 
@@ -44,8 +45,12 @@ Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask) 
     labels.setTo(cv::GC_PR_FGD, darkMask == kMaskValue);
     try {
         cv::Mat backgroundModel, foregroundModel;
-        cv::grabCut(inputImage, labels, cv::Rect(0, 0, 0, 0), backgroundModel, foregroundModel, kGrabCutIterations,
-                    cv::GC_INIT_WITH_MASK);
+        // Ours gives the library's labels bit for bit, on the run's share of the cores. A call it
+        // declines is one the library rejects: the library's own call then says why.
+        if (!grabCutWithMask(inputImage, labels, backgroundModel, foregroundModel, kGrabCutIterations,
+                             segmentationThreads()))
+            cv::grabCut(inputImage, labels, cv::Rect(0, 0, 0, 0), backgroundModel, foregroundModel, kGrabCutIterations,
+                        cv::GC_INIT_WITH_MASK);
     } catch (const cv::Exception& e) {
         return Outcome<cv::Mat>::failure(std::string(kGrabCutFailed) + e.what());
     }
