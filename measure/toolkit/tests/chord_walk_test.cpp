@@ -56,6 +56,29 @@ TEST(ChordWalk, RectangleAndSpecialPoints) {
     for (double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL}) expectSameChord(m, {15, 12}, angle);
 }
 
+TEST(ChordWalk, StepSizesOnAnObliqueRay) {
+    // From (20, 20) at 12.529 degrees: c = 0.97618633, s = 0.21693373, and s / c = 0.2222257 is
+    // a hair above 2 / 9. So near each lattice point (20 + 9k, 20 + 2k) the ray crosses the row
+    // line at t = 2k / s just before the column line at t = 9k / c, and spends that short stretch
+    // of t in the pixel across the corner: forward in (19 + 9k, 20 + 2k), backward in
+    // (20 - 9k, 19 - 2k). The stretches:
+    //   k = 1: [9.219405, 9.219551)    holds 9.2195, a multiple of 0.0005 but of no 0.001
+    //   k = 2: [18.438810, 18.439103)  holds 18.439, a multiple of 0.001 but of no 0.002
+    //   k = 4: [36.877621, 36.878205)  holds 36.878, a multiple of 0.002 but of no 0.003 or 0.004
+    // With those corner pixels the only zero pixels, the forward walk (steps of 0.002) passes
+    // k = 2 and stops in k = 4; the backward walk (steps of 0.001) passes k = 1 and stops in k = 2.
+    cv::Mat m(40, 80, CV_8UC1, cv::Scalar(255));
+    for (const cv::Point zero : {cv::Point(37, 24), cv::Point(55, 28), cv::Point(11, 17), cv::Point(2, 15)})
+        m.at<uchar>(zero) = 0;
+    const Segment chord = getChordThroughPoint(m, {20, 20}, 12.529);
+    EXPECT_EQ(chord.A, cv::Point(55, 28));
+    EXPECT_EQ(chord.B, cv::Point(2, 15));
+    const ChordWalkEnds ends = getChordWalkEnds(m, {20, 20}, 12.529);
+    EXPECT_NEAR(ends.forward, 36.878, 1e-9);
+    EXPECT_NEAR(ends.backward, 18.439, 1e-9);
+    expectSameChord(m, {20, 20}, 12.529);
+}
+
 // Angles as the axis code produces them: exact quarter turns, their one-ulp neighbours, and others.
 double randomAngle(std::mt19937& rng) {
     static const double special[] = {0,
