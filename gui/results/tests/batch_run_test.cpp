@@ -144,6 +144,33 @@ TEST(BatchRun, WithoutPetalesFolderWritesHeaderAndMessages) {
     EXPECT_EQ(lines.at(5), expected);
 }
 
+TEST(BatchRun, HeaderLineWordForWord) {
+    QTemporaryDir tmp;
+    FakeMeasureRunner runner(tmp.path());
+    ResultsModel model;
+    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path(), tmp.path() + "/RESULTATS").run();
+    ASSERT_TRUE(bilan.ecrit);
+    // One field per name, each followed by ";", the first one the petal's number.
+    const QByteArray expected =
+        "Pétale;"
+        "Largeur (mm);"
+        "Longueur (mm);"
+        "Longueur sans onglet (mm);"
+        "Longueur de l'onglet (mm);"
+        "Echancrure (mm);"
+        "Ratio Largeur/Longueur avec onglet (%);"
+        "Ratio Largeur/Longueur sans onglet (%);"
+        "Distance intersection longueur sans onglet / largeur à la base sans onglet (% de la longueur sans onglet);"
+        "fenêtre glissante de 60% de la longueur de la base à l'apex, et on prend le minimum des "
+        "100*(largeur maximale-largeur minimale/largeur maximale) dans la fenêtre (%);"
+        "Niveau de la fenêtre (% de la longueur sans onglet);"
+        "Forme ovale, obovale, elliptique;"
+        "Forme large,étroit, orbiculaire;"
+        "Forme oblong;";
+    const QByteArray line = "\xEF\xBB\xBF" + expected + "\r\n";
+    EXPECT_EQ(lireOctets(bilan.fichierResultats).left(line.size()).toStdString(), line.toStdString());
+}
+
 TEST(BatchRun, SingleLineResultsGiveNoLineButAreFiled) {
     ProgramFolder p;
     p.crop("a.jpg");

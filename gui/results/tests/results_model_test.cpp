@@ -123,3 +123,25 @@ TEST(ResultsModel, NamesAreThe13MeasuresInSlotOrder) {
     EXPECT_EQ(m.mesures.at(11), "Forme large,étroit, orbiculaire");
     EXPECT_EQ(m.mesures.last(), "Forme oblong");
 }
+
+TEST(ResultsModel, The13NamesWordForWord) {
+    const QStringList expected = {
+        QStringLiteral("Largeur (mm)"),
+        QStringLiteral("Longueur (mm)"),
+        QStringLiteral("Longueur sans onglet (mm)"),
+        QStringLiteral("Longueur de l'onglet (mm)"),
+        QStringLiteral("Echancrure (mm)"),
+        QStringLiteral("Ratio Largeur/Longueur avec onglet (%)"),
+        QStringLiteral("Ratio Largeur/Longueur sans onglet (%)"),
+        QStringLiteral("Distance intersection longueur sans onglet / largeur à la base sans onglet (% de la "
+                       "longueur sans onglet)"),
+        QStringLiteral("fenêtre glissante de 60% de la longueur de la base à l'apex, et on prend le minimum des "
+                       "100*(largeur maximale-largeur minimale/largeur maximale) dans la fenêtre (%)"),
+        QStringLiteral("Niveau de la fenêtre (% de la longueur sans onglet)"),
+        QStringLiteral("Forme ovale, obovale, elliptique"),
+        QStringLiteral("Forme large,étroit, orbiculaire"),
+        QStringLiteral("Forme oblong"),
+    };
+    EXPECT_EQ(ResultsModel().mesures, expected);
+    EXPECT_EQ(nomsDesMesures(), expected);
+}
