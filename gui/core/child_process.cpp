@@ -35,11 +35,12 @@ QString resolveProgram(const QString& name, const QString& direxe) {
 }
 
 bool LanceAppliAttenteFin(ProcessRunner& runner, const QString& program, const QStringList& arguments,
-                          bool cacherFenetre) {
+                          bool cacherFenetre, RunResult* result) {
     RunRequest r;
     r.program = program;
     r.arguments = arguments;
     r.hideWindow = cacherFenetre;
+    r.result = result;
     return runner.runAndWait(r);
 }
 
@@ -69,6 +70,7 @@ QProcessRunner::QProcessRunner(QString direxe, std::ostream& out)
       }) {}
 
 bool QProcessRunner::runAndWait(const RunRequest& request) {
+    if (request.result) *request.result = RunResult{};
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (!startChild(process, request, m_direxe)) return false;
@@ -84,5 +86,10 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
     }
     const QByteArray rest = process.readAll();
     if (!rest.isEmpty()) m_sink(rest);
+    if (request.result) {  // the channels are merged here: no error lines of their own
+        request.result->started = true;
+        request.result->crashed = process.exitStatus() == QProcess::CrashExit;
+        request.result->exitCode = process.exitCode();
+    }
     return true;
 }

@@ -22,9 +22,10 @@ inline constexpr char kCommandePetales[] = "petales";
 QString resolveProgram(const QString& name, const QString& direxe);
 
 /// Runs `program` with `arguments` through `runner` and waits for its end; with `cacherFenetre`
-/// no console is shown. True when it was started (it has then ended, whatever its status).
+/// no console is shown. True when it was started (it has then ended, whatever its status);
+/// `result`, when given, receives how it ended.
 bool LanceAppliAttenteFin(ProcessRunner& runner, const QString& program, const QStringList& arguments = {},
-                          bool cacherFenetre = false);
+                          bool cacherFenetre = false, RunResult* result = nullptr);
 
 /// Resolves the request's program and starts it in `process` (already configured by the
 /// caller for its channels). False, with nothing started, when the program is not found or

@@ -5,12 +5,30 @@
 #include <QString>
 #include <QStringList>
 
+/// How a started child ended, and what it wrote on its standard error, line by line (the
+/// reason of a failed measurement, the "Attention : " warnings of a cut).
+struct RunResult {
+    bool started = false;
+    bool crashed = false;
+    int exitCode = 0;
+    QStringList errorLines;
+    /// True for a normal end with status 0.
+    bool succeeded() const { return started && !crashed && exitCode == 0; }
+    /// The last non-empty line of standard error; empty when there is none.
+    QString lastErrorLine() const {
+        for (auto it = errorLines.crbegin(); it != errorLines.crend(); ++it)
+            if (!it->trimmed().isEmpty()) return *it;
+        return {};
+    }
+};
+
 struct RunRequest {
     QString program;                // a path, or a bare name looked for in direxe, the current directory, PATH
     QStringList arguments;          // each one argument as it stands: never split, never through a shell
     QString title;                  // what the console dialog says it is running, e.g. "Pétale 3 / 12"
     bool keepOpenOnFailure = true;  // false in a batch: a failing petal must not wait for the user
     bool hideWindow = false;        // cacherFenetre: no console dialog at all
+    RunResult* result = nullptr;    // when given, receives how the child ended (runners that know)
 };
 
 class ProcessRunner {

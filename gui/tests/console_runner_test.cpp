@@ -139,3 +139,38 @@ TEST(ConsoleRunner, HiddenRunShowsNoDialog) {
     EXPECT_FALSE(shown);
     EXPECT_TRUE(s.exists("ran"));
 }
+
+// The caller learns the status and the standard error lines, with and without the console; the
+// console still shows both channels.
+TEST(ConsoleRunner, GivesTheStatusAndTheErrorLines) {
+    Scratch s;
+    ASSERT_TRUE(s.script("tool", "echo progress\necho 'Attention : bord' >&2\necho 'no claw found' >&2\nexit 1\n"));
+    ConsoleRunner runner(s.dir());
+    for (const bool hidden : {false, true}) {
+        RunRequest r = request("tool", false);
+        r.hideWindow = hidden;
+        RunResult result;
+        r.result = &result;
+        EXPECT_TRUE(runner.runAndWait(r));
+        EXPECT_TRUE(result.started);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorLines, (QStringList{"Attention : bord", "no claw found"})) << hidden;
+        EXPECT_EQ(result.lastErrorLine(), "no claw found");
+    }
+    QString seen;
+    whenConsoleShows([](ConsoleDialog* d) { return d->text().contains("code"); },
+                     [&](ConsoleDialog* d) {
+                         seen = d->text();
+                         d->ButtonFermer->click();
+                     });
+    EXPECT_TRUE(runner.runAndWait(request("tool")));
+    EXPECT_TRUE(seen.contains("progress") && seen.contains("no claw found")) << seen.toStdString();
+
+    RunResult missing;
+    missing.started = true;
+    RunRequest r = request("no-such-tool-here");
+    r.result = &missing;
+    EXPECT_FALSE(runner.runAndWait(r));
+    EXPECT_FALSE(missing.started);
+}

@@ -36,11 +36,19 @@ public:
     QVector<RunRequest> requests;
     std::function<void(const RunRequest&)> effect;  // what the "tool" leaves behind
     bool startFails = false;                        // as for a missing program
+    int exitCode = 0;                               // how the "tool" ends
+    QStringList errorLines;                         // what it writes on its standard error
 
     bool runAndWait(const RunRequest& request) override {
         requests << request;
+        if (request.result) *request.result = RunResult{};
         if (startFails) return false;
         if (effect) effect(request);
+        if (request.result) {
+            request.result->started = true;
+            request.result->exitCode = exitCode;
+            request.result->errorLines = errorLines;
+        }
         return true;
     }
 };

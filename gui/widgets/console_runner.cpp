@@ -32,6 +32,19 @@ void endChild(QProcess& process) {
     process.waitForFinished(-1);
 }
 
+// Gives the caller how the child ended; a child ended by closing its console counts as crashed.
+void noteResult(const RunRequest& request, const QProcess& process, const QByteArray& errors) {
+    if (!request.result) return;
+    RunResult& r = *request.result;
+    r.started = true;
+    r.crashed = process.exitStatus() == QProcess::CrashExit;
+    r.exitCode = process.exitCode();
+    r.errorLines = QString::fromUtf8(errors).split(QLatin1Char('\n'));
+    for (QString& line : r.errorLines)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (!r.errorLines.isEmpty() && r.errorLines.last().isEmpty()) r.errorLines.removeLast();
+}
+
 }  // namespace
 
 ConsoleDialog::ConsoleDialog(const QString& title, QWidget* parent) : QDialog(parent) {
@@ -68,30 +81,50 @@ ConsoleRunner::ConsoleRunner(QString direxe, QWidget* parent) : m_direxe(std::mo
 
 bool ConsoleRunner::runHidden(const RunRequest& request) {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Standard error is kept for the caller (and still shown on ours); the output goes through.
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QByteArray errors;
     QEventLoop loop;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, [&] {
+        const QByteArray bytes = process.readAllStandardError();
+        errors += bytes;
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    });
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     if (!startChild(process, request, m_direxe)) return false;
     if (process.state() != QProcess::NotRunning) loop.exec();
+    errors += process.readAllStandardError();
+    noteResult(request, process, errors);
     return true;
 }
 
 bool ConsoleRunner::runAndWait(const RunRequest& request) {
+    if (request.result) *request.result = RunResult{};
     if (request.hideWindow) return runHidden(request);
 
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Both channels go to the console; standard error is also kept for the caller.
+    process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setChildProcessModifier(ownProcessGroup);
     const QString title = request.title.isEmpty() ? QFileInfo(request.program).fileName() : request.title;
     ConsoleDialog dialog(title, m_parent);
     QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder errorDecoder(QStringDecoder::Utf8);
+    QByteArray errors;
+    const auto readErrors = [&] {
+        const QByteArray bytes = process.readAllStandardError();
+        errors += bytes;
+        dialog.appendOutput(errorDecoder.decode(bytes));
+    };
 
     bool ended = false;
     bool closeNow = false;
-    QObject::connect(&process, &QProcess::readyRead, &dialog,
-                     [&] { dialog.appendOutput(decoder.decode(process.readAll())); });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &dialog,
+                     [&] { dialog.appendOutput(decoder.decode(process.readAllStandardOutput())); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &dialog, readErrors);
     QObject::connect(&process, &QProcess::finished, &dialog, [&](int exitCode, QProcess::ExitStatus status) {
-        dialog.appendOutput(decoder.decode(process.readAll()));
+        dialog.appendOutput(decoder.decode(process.readAllStandardOutput()));
+        readErrors();
         ended = true;
         const QString line = finDuProgramme(process.program(), status == QProcess::CrashExit, exitCode);
         if (line.isEmpty() || !request.keepOpenOnFailure) {
@@ -108,5 +141,6 @@ bool ConsoleRunner::runAndWait(const RunRequest& request) {
     if (!startChild(process, request, m_direxe)) return false;
     if (!closeNow) dialog.exec();
     if (!ended) endChild(process);  // the user closed the console while the tool ran
+    noteResult(request, process, errors);
     return true;
 }
