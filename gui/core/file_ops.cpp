@@ -7,6 +7,9 @@
 bool DelDir(const QString& path) {
     const QFileInfo info(path);
     if (!info.isDir()) return true;  // missing, or a file: nothing to delete (follows links)
+    // A link to a folder: the link goes, never the files of the folder it points to.
+    if (info.isSymLink()) return QFile::remove(path);
+    // Links met inside are removed as links, not walked into.
     return QDir(path).removeRecursively();
 }
 

@@ -5,7 +5,8 @@
 #include <QString>
 
 /// Deletes the folder and everything in it. True when it did not exist (or is not a folder)
-/// or has been deleted; false when something could not be removed.
+/// or has been deleted; false when something could not be removed. A link to a folder is
+/// removed itself; nothing outside the named folder is ever deleted.
 bool DelDir(const QString& path);
 /// Removes a file; true when it is gone (a missing file is no error).
 bool supprimerFichier(const QString& path);

@@ -82,3 +82,18 @@ TEST(DelDir, AFileThatCannotBeRemovedGivesFalse) {
     EXPECT_FALSE(DelDir(s.path("RESULTATS")));
     EXPECT_TRUE(s.exists("RESULTATS/PETALE0/results.csv"));
 }
+
+// A link to a folder, at the top or inside: the link goes, the folder it points to stays whole.
+TEST(DelDir, RemovesLinksNotWhatTheyPointTo) {
+    Scratch s;
+    ASSERT_TRUE(s.write("ailleurs/precieux.txt", "keep"));
+    ASSERT_TRUE(s.write("RESULTATS/PETALE1/results.csv", "a"));
+    ASSERT_TRUE(QFile::link(s.path("ailleurs"), s.path("RESULTATS/lien")));
+    ASSERT_TRUE(QFile::link(s.path("ailleurs"), s.path("LIEN")));
+    EXPECT_TRUE(DelDir(s.path("LIEN")));
+    EXPECT_FALSE(QFileInfo(s.path("LIEN")).isSymLink());
+    EXPECT_EQ(s.read("ailleurs/precieux.txt"), "keep");
+    EXPECT_TRUE(DelDir(s.path("RESULTATS")));
+    EXPECT_FALSE(s.exists("RESULTATS"));
+    EXPECT_EQ(s.read("ailleurs/precieux.txt"), "keep");
+}
