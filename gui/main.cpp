@@ -2,8 +2,7 @@
 // the tools it starts.
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QSettings>
 
 #include "app_font.h"
 #include "console_runner.h"
@@ -16,9 +15,7 @@ int main(int argc, char** argv) {
     chargerPoliceTahoma();
     // The interface is French whatever the machine's language: the standard buttons of Qt's
     // dialogs too, when Qt's translations are installed (qt6-translations-l10n).
-    QTranslator qtFrancais;
-    if (qtFrancais.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrancais);
+    (void)installerTraductionQt(app);  // without the package, Qt's own texts stay English
     // The tools read and write by bare names: the working directory must be the program folder,
     // however the program was launched.
     const QString direxe = QCoreApplication::applicationDirPath();
@@ -26,7 +23,9 @@ int main(int argc, char** argv) {
 
     QtUserDialogs dialogs;
     ConsoleRunner runner(direxe);
-    TForm1 Form1(direxe, runner, dialogs);
+    // The folders of scans and downloads, remembered from one start to the next.
+    QSettings reglages(QStringLiteral("Corolane"), QStringLiteral("Corolane"));
+    TForm1 Form1(direxe, runner, dialogs, nullptr, &reglages);
     runner.setParentWindow(&Form1);
     Form1.show();
     return app.exec();

@@ -1,7 +1,11 @@
 #include "single_petal_flow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <cmath>
 #include <cstdint>
 
@@ -34,6 +38,25 @@ int tailleZoom(int position, int naturel) {
     return static_cast<int>(std::fmod(bas, 2.0) == 0.0 ? bas : bas + 1.0);
 }
 
+QString textePetalesDecoupes(int petales) {
+    if (petales <= 0) return QStringLiteral("Aucun pétale découpé");
+    if (petales == 1) return QStringLiteral("1 pétale découpé");
+    return QStringLiteral("%1 pétales découpés").arg(petales);
+}
+
+bool estDecoupeDuScan(const QString& fileName) {
+    static const QRegularExpression nom(QStringLiteral("^leaflet\\.jpg_[0-9]+\\.jpg$"));
+    return nom.match(fileName).hasMatch();
+}
+
+QString SinglePetalFlow::reglage(const char* cle) const {
+    return m_reglages ? m_reglages->value(QLatin1String(cle)).toString() : QString();
+}
+
+void SinglePetalFlow::retenir(const char* cle, const QString& valeur) {
+    if (m_reglages) m_reglages->setValue(QLatin1String(cle), valeur);
+}
+
 FileDialogOptions SinglePetalFlow::dialogueImage() const {
     FileDialogOptions options;
     options.filter = QString::fromUtf8(form1::kFiltreJpeg);
@@ -52,12 +75,6 @@ void SinglePetalFlow::supprimer(const char* name, const QString& garde) const {
     (void)supprimerFichier(p);  // failure ignored on purpose: the tools' outputs are judged later
 }
 
-bool SinglePetalFlow::lancer(const QString& program) {
-    if (LanceAppliAttenteFin(m_runner, program)) return true;
-    m_dialogs.showMessage(m_parent, messageLancementImpossible(program));
-    return false;
-}
-
 void SinglePetalFlow::copier(const QString& from, const QString& to) {
     if (!copierFichier(from, to)) m_dialogs.showMessage(m_parent, messageCopieImpossible(from, to));
 }
@@ -70,8 +87,13 @@ void SinglePetalFlow::activer(const QString& exeDir) {
 }
 
 QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
-    const QString choisi = m_dialogs.openFile(m_parent, dialogueImage());
+    FileDialogOptions options = dialogueImage();
+    // Back to the folder of scans, not into the program folder's working files.
+    const QString dossierScans = reglage(form1::kReglageDossierScans);
+    if (!dossierScans.isEmpty() && QFileInfo(dossierScans).isDir()) options.initialDir = dossierScans;
+    const QString choisi = m_dialogs.openFile(m_parent, options);
     if (choisi.isEmpty()) return {};
+    retenir(form1::kReglageDossierScans, QFileInfo(choisi).absolutePath());
     if (apresChoix) apresChoix();
     supprimer(form1::kLongueurLargeur, choisi);
     supprimer(form1::kResultsCsv, choisi);
@@ -81,10 +103,30 @@ QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
     return choisi;
 }
 
-void SinglePetalFlow::decouper() {
+BilanDecoupe SinglePetalFlow::decouper() {
     supprimer(form1::kPetale);
+    // Crops of an earlier scan would otherwise be measured with this one's; other files stay.
+    const QDir petales(chemin(form1::kDossierPetales));
+    const auto decoupes = [&petales] {
+        QStringList noms;
+        for (const QString& nom : petales.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (estDecoupeDuScan(nom)) noms << nom;
+        return noms;
+    };
+    for (const QString& nom : decoupes()) (void)QFile::remove(petales.filePath(nom));  // judged by the count below
+
+    BilanDecoupe bilan;
+    RunResult result;
     // A cut that fails inside simply leaves nothing new in PETALES; its console says why.
-    (void)lancer(QString::fromUtf8(kCommandeSectorin));
+    bilan.lance = LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin), {}, false, &result);
+    if (!bilan.lance) {
+        m_dialogs.showMessage(m_parent, messageLancementImpossible(QString::fromUtf8(kCommandeSectorin)));
+        return bilan;
+    }
+    bilan.petales = decoupes().size();
+    for (const QString& ligne : result.errorLines)
+        if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement))) bilan.avertissements << ligne;
+    return bilan;
 }
 
 QString SinglePetalFlow::choisirPetale() {
@@ -94,7 +136,15 @@ QString SinglePetalFlow::choisirPetale() {
     supprimer(form1::kLongueurLargeur, choisi);
     supprimer(form1::kResultsCsv, choisi);
     copier(choisi, chemin(form1::kPetale));
+    m_petaleChoisi = choisi;
     return choisi;
+}
+
+QString SinglePetalFlow::nomPetale() const {
+    if (m_petaleChoisi.isEmpty()) return QStringLiteral("petale");
+    const QString nom = QFileInfo(m_petaleChoisi).fileName();
+    const int point = nom.lastIndexOf(QLatin1Char('.'));
+    return point > 0 ? nom.left(point) : nom;
 }
 
 bool SinglePetalFlow::verifierPetale() {
@@ -103,24 +153,75 @@ bool SinglePetalFlow::verifierPetale() {
     return false;
 }
 
-QString SinglePetalFlow::mesurer() {
-    if (!lancer(chemin(kCommandePetales))) return {};
+BilanMesure SinglePetalFlow::lancerMesure(const QStringList& arguments) {
+    // An earlier petal's results must never pass for this run's.
+    supprimer(form1::kLongueurLargeur);
+    supprimer(form1::kResultsCsv);
+    BilanMesure bilan;
+    RunResult result;
+    const QString program = chemin(kCommandePetales);
+    bilan.lance = LanceAppliAttenteFin(m_runner, program, arguments, false, &result);
+    if (!bilan.lance) {
+        bilan.raison = messageLancementImpossible(program);
+        m_dialogs.showMessage(m_parent, bilan.raison);
+        return bilan;
+    }
+    bilan.raison = result.lastErrorLine();
+    // A runner that cannot tell the status leaves the judgement to the files.
+    const bool statutBon = !result.started || result.succeeded();
+    bilan.reussi = statutBon && QFileInfo(chemin(form1::kResultsCsv)).isFile();
     // By bare name, from the working directory the tool wrote into.
-    return QString::fromUtf8(form1::kLongueurLargeur);
+    if (bilan.reussi) bilan.image = QString::fromUtf8(form1::kLongueurLargeur);
+    return bilan;
 }
 
-void SinglePetalFlow::telecharger(const char* name, const char* filtre, const char* suffixe) {
-    const QString cible =
-        m_dialogs.saveFile(m_parent, {QString::fromUtf8(filtre), QString::fromUtf8(suffixe), QString(), QString()});
+BilanMesure SinglePetalFlow::mesurer() { return lancerMesure({}); }
+
+BilanMesure SinglePetalFlow::remesurer(const PointsCorrection& points) {
+    return lancerMesure(argumentsRemesure(points));
+}
+
+bool SinglePetalFlow::imagesDeTravail() const {
+    return QFileInfo(chemin(correction::kImageEntree)).isFile() && QFileInfo(chemin(form1::kPetale)).isFile();
+}
+
+std::optional<std::pair<QPoint, QPoint>> SinglePetalFlow::pointsCles() const {
+    QFile f(chemin(correction::kResultTxt));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return lirePointsCles(f.readAll());
+}
+
+QString SinglePetalFlow::dossierTelechargement() const {
+    // Never PETALES: a download saved there would be measured as a petal of the next batch.
+    const QString petales = QFileInfo(chemin(form1::kDossierPetales)).canonicalFilePath();
+    for (const QString& d : {m_dernierTelechargement, reglage(form1::kReglageDossierTelechargements)}) {
+        const QFileInfo info(d);
+        if (!d.isEmpty() && info.isDir() && (petales.isEmpty() || info.canonicalFilePath() != petales)) return d;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void SinglePetalFlow::telecharger(const char* name, const char* filtre, const char* suffixe, const char* suffixeNom) {
+    FileDialogOptions options;
+    options.filter = QString::fromUtf8(filtre);
+    options.defaultSuffix = QString::fromUtf8(suffixe);
+    options.initialDir = dossierTelechargement();
+    options.initialFile = nomPetale() + QString::fromUtf8(suffixeNom);
+    const QString cible = m_dialogs.saveFile(m_parent, options);
     if (cible.isEmpty()) return;
+    m_dernierTelechargement = QFileInfo(cible).absolutePath();
+    retenir(form1::kReglageDossierTelechargements, m_dernierTelechargement);
     // A missing source writes nothing and says nothing: there is no result to save.
     if (QFileInfo(chemin(name)).isFile()) copier(chemin(name), cible);
 }
 
 void SinglePetalFlow::telechargerImageMesures() {
-    telecharger(form1::kLongueurLargeur, form1::kFiltreJpeg, form1::kSuffixeJpeg);
+    telecharger(form1::kLongueurLargeur, form1::kFiltreJpeg, form1::kSuffixeJpeg, form1::kSuffixeImageMesures);
 }
-void SinglePetalFlow::telechargerCsv() { telecharger(form1::kResultsCsv, form1::kFiltreCsv, form1::kSuffixeCsv); }
+void SinglePetalFlow::telechargerCsv() {
+    telecharger(form1::kResultsCsv, form1::kFiltreCsv, form1::kSuffixeCsv, form1::kSuffixeCsvMesures);
+}
 void SinglePetalFlow::telechargerImageOnglet() {
-    telecharger(form1::kImageOnglet, form1::kFiltreJpeg, form1::kSuffixeJpeg);
+    telecharger(form1::kImageOnglet, form1::kFiltreJpeg, form1::kSuffixeJpeg, form1::kSuffixeImageOnglet);
 }

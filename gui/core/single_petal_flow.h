@@ -3,11 +3,15 @@
 // and copied, which tool runs, which picture is shown next. The window only shows the result.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
+#include "correction.h"
 #include "process_runner.h"
 #include "user_dialogs.h"
 
+class QSettings;
 class QWidget;
 
 /// Texts and file names of the main window.
@@ -24,7 +28,36 @@ inline constexpr char kLongueurLargeur[] = "longueur_largeur.jpg";
 inline constexpr char kResultsCsv[] = "results.csv";
 inline constexpr char kImageOnglet[] = "IMAGE_overlapped_onglet.jpg";
 inline constexpr char kDossierPetales[] = "PETALES";
+inline constexpr char kMesureEchouee[] = "La mesure a échoué";
+inline constexpr char kSuffixeImageMesures[] = "_mesures.jpg";
+inline constexpr char kSuffixeCsvMesures[] = "_mesures.csv";
+inline constexpr char kSuffixeImageOnglet[] = "_onglet.jpg";
+inline constexpr char kPrefixeAvertissement[] = "Attention : ";
+// Remembered from one start of the program to the next.
+inline constexpr char kReglageDossierScans[] = "dossierScans";
+inline constexpr char kReglageDossierTelechargements[] = "dossierTelechargements";
 }  // namespace form1
+
+/// What a measurement run left.
+struct BilanMesure {
+    bool lance = false;   // the tool was started (it has then ended)
+    bool reussi = false;  // it ended with status 0 and left a results.csv of this run
+    QString raison;       // the last line it wrote on its standard error
+    QString image;        // the picture to show, by bare name, when it succeeded
+};
+
+/// What a cut left.
+struct BilanDecoupe {
+    bool lance = false;
+    int petales = 0;             // crops of leaflet.jpg now in PETALES
+    QStringList avertissements;  // the tool's "Attention : " lines
+};
+
+/// "5 pétales découpés", "1 pétale découpé", "Aucun pétale découpé".
+QString textePetalesDecoupes(int petales);
+
+/// True for the name of a crop the cutting tool writes for leaflet.jpg: "leaflet.jpg_" + digits + ".jpg".
+bool estDecoupeDuScan(const QString& fileName);
 
 /// The message shown when a picture cannot be loaded; it names the file.
 QString messageImageIllisible(const QString& path);
@@ -56,17 +89,28 @@ public:
     /// dialog is confirmed, before any file is touched. The chosen file, to be shown; empty
     /// when the user cancelled (nothing changed then).
     QString ouvrirScan(const std::function<void()>& apresChoix = {});
-    /// Removes the chosen petal, then runs the cutting tool by its bare name; a tool that
-    /// cannot be started is said.
-    void decouper();
+    /// Removes the chosen petal and the crops an earlier cut left for leaflet.jpg in PETALES,
+    /// then runs the cutting tool by its bare name; a tool that cannot be started is said.
+    BilanDecoupe decouper();
     /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place
     /// as petale.jpg. The chosen file, to be shown; empty when cancelled.
     QString choisirPetale();
     /// True when a petal is in place; otherwise shows the error message and gives false.
     bool verifierPetale();
-    /// Runs the measurement tool on the petal in place. The picture to show afterwards; empty
-    /// when the tool could not be started (the message has been shown).
-    QString mesurer();
+    /// Runs the measurement tool on the petal in place, after removing the previous
+    /// measurement's results, so only this run's results count. A tool that cannot be started
+    /// is said.
+    BilanMesure mesurer();
+    /// Measures the petal in place again from corrected points, reusing its segmentation.
+    BilanMesure remesurer(const PointsCorrection& points);
+    /// True when the last measurement left the working images a correction starts from.
+    bool imagesDeTravail() const;
+    /// Apex and base of the last keypoint answer; nullopt when there is none.
+    std::optional<std::pair<QPoint, QPoint>> pointsCles() const;
+    /// Name of the petal chosen last, without its extension ("leaflet.jpg_2"); "petale" before.
+    QString nomPetale() const;
+    /// Where the choices of folders are remembered; none by default.
+    void setReglages(QSettings* reglages) { m_reglages = reglages; }
     /// The three downloads: each asks for a target and copies the working file there.
     void telechargerImageMesures();
     void telechargerCsv();
@@ -78,18 +122,23 @@ public:
 private:
     // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
     void supprimer(const char* name, const QString& garde = QString()) const;
-    // Runs a tool and waits; says so and gives false when it could not be started.
-    bool lancer(const QString& program);
     // Copies, and says so when the target could not be written: a stale leaflet.jpg or
     // petale.jpg would otherwise be cut or measured in place of the picture on screen.
     void copier(const QString& from, const QString& to);
     // The open-picture dialog, for the scan and the petal alike.
     FileDialogOptions dialogueImage() const;
-    void telecharger(const char* name, const char* filtre, const char* suffixe);
+    void telecharger(const char* name, const char* filtre, const char* suffixe, const char* suffixeNom);
+    BilanMesure lancerMesure(const QStringList& arguments);
+    QString dossierTelechargement() const;
+    QString reglage(const char* cle) const;
+    void retenir(const char* cle, const QString& valeur);
 
     ProcessRunner& m_runner;
     UserDialogs& m_dialogs;
     QWidget* m_parent = nullptr;
     QString m_direxe;
     QString m_dossierOuverture;
+    QString m_petaleChoisi;
+    QString m_dernierTelechargement;
+    QSettings* m_reglages = nullptr;
 };

@@ -135,3 +135,35 @@ std::optional<ValeursPetale> lireValeurs(const QStringList& lignes, int n, QStri
     }
     return v;
 }
+
+std::optional<ResultatsAffiches> lireResultatsAffiches(const QString& path) {
+    const std::optional<QStringList> lignes = lireLignes(path);
+    if (!lignes) return std::nullopt;
+    QStringList champs;
+    const std::optional<ValeursPetale> v = lireValeurs(*lignes, 0, &champs);
+    if (!v) return std::nullopt;
+    const QStringList entete = decouperChamps(lignes->at(0));
+    const QStringList noms = nomsDesMesures();
+    ResultatsAffiches r;
+    r.record = v->record;
+    for (int k = 0; k < kNombreMesures; ++k) {
+        const bool libelle = k < entete.size() && !entete.at(k).trimmed().isEmpty();
+        r.libelles << (libelle ? entete.at(k) : noms.at(k) + QStringLiteral(" : "));
+        const doubleex& slot = v->record.mesures[k];
+        if (slot.isstring)
+            r.valeurs << (slot.correct ? slot.string_ : QString());
+        else
+            r.valeurs << (k < champs.size() ? champs.at(k) : QString());
+    }
+    return r;
+}
+
+QString texteResultats(const ResultatsAffiches& resultats) {
+    QStringList lignes;
+    for (int k = 0; k < resultats.libelles.size() && k < resultats.valeurs.size(); ++k) {
+        QString libelle = resultats.libelles.at(k);
+        if (!libelle.endsWith(QLatin1Char(' '))) libelle += QLatin1Char(' ');
+        lignes << libelle + resultats.valeurs.at(k);
+    }
+    return lignes.join(QLatin1Char('\n'));
+}

@@ -37,3 +37,19 @@ struct ValeursPetale {
 /// Values of petal n from the lines of its results file; nullopt with fewer than two lines.
 /// Only the second line is used. `champs`, when given, receives that line's fields.
 std::optional<ValeursPetale> lireValeurs(const QStringList& lignes, int n, QStringList* champs = nullptr);
+
+/// A petal's results file as the main window shows it: the 13 labels as the file writes them
+/// (its header line; the measure's name where the header has no cell) and the 13 value texts
+/// (numbers as written, shape words with their accents; empty where the line has no field).
+struct ResultatsAffiches {
+    QStringList libelles;
+    QStringList valeurs;
+    mesure record;  // the same values, read as the batch reads them
+};
+
+/// Reads "results.csv" at `path` with the batch's reader; nullopt when it cannot be read or
+/// has fewer than two lines.
+std::optional<ResultatsAffiches> lireResultatsAffiches(const QString& path);
+
+/// One line per measure: the label followed by its value ("Largeur (mm) : 10,58").
+QString texteResultats(const ResultatsAffiches& resultats);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -36,7 +38,7 @@ struct ProgramFolder : Scratch {
         // Without argument it measures petale.jpg, as from the main window; the batch passes a path.
         script("petales",
                "src=\"${1:-petale.jpg}\"\n[ -f \"$src\" ] || exit 1\ncp \"$src\" IMAGE.jpg\n"
-               "cp \"$src\" longueur_largeur.jpg\nprintf 'valeurs\\r\\n' > results.csv\n"
+               "cp \"$src\" longueur_largeur.jpg\nprintf '\"Largeur (mm) : \";;\\r\\n\"10,58\";;\\r\\n' > results.csv\n"
                "cp \"$src\" IMAGE_overlapped_onglet.jpg\n");
         enter();
     }
@@ -46,12 +48,19 @@ struct Window {
     explicit Window(const ProgramFolder& folder) : runner(folder.dir()), form(folder.dir(), runner, dialogs) {
         runner.setParentWindow(&form);
         form.show();
+        // A failing tool keeps its console open for the user: close it as the user would.
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            auto* d = qobject_cast<ConsoleDialog*>(QApplication::activeModalWidget());
+            if (d && d->text().contains("s'est terminé avec le code")) d->ButtonFermer->click();
+        });
+        closer.start(10);
     }
     QSize picture() const { return form.Image1->size(); }
 
     ScriptedDialogs dialogs;
     ConsoleRunner runner;
     TForm1 form;
+    QTimer closer;
 };
 
 }  // namespace
@@ -85,8 +94,20 @@ TEST(MainWindow, StartsWithAnEmptyPictureHalfZoomAndNoDownloads) {
     EXPECT_TRUE(w.form.autoFillBackground());
 
     // Tab order through the panel, then the picture area.
-    QWidget* expected[] = {w.form.Button1, w.form.TrackBar1, w.form.Button2, w.form.Button3, w.form.Button4,
-                           w.form.Button5, w.form.Button7,   w.form.Button8, w.form.Button6, w.form.ScrollBox1};
+    QWidget* expected[] = {w.form.Button1,
+                           w.form.TrackBar1,
+                           w.form.Button2,
+                           w.form.Button3,
+                           w.form.Button4,
+                           w.form.Button5,
+                           w.form.Button7,
+                           w.form.Button8,
+                           w.form.Button6,
+                           w.form.ButtonCorriger,
+                           w.form.ButtonMesurerANouveau,
+                           w.form.ButtonAnnuler,
+                           w.form.MemoMesures,
+                           w.form.ScrollBox1};
     for (size_t i = 0; i + 1 < std::size(expected); ++i) {
         QWidget* next = expected[i]->nextInFocusChain();
         while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
@@ -138,22 +159,30 @@ TEST(MainWindow, SinglePetalWorkflowFromScanToDownload) {
 
     w.dialogs.saveAnswers << mine.path("mesures.csv");
     w.form.Button4->click();
-    EXPECT_EQ(mine.read("mesures.csv"), "valeurs\r\n");
+    EXPECT_EQ(mine.read("mesures.csv"), folder.read("results.csv"));
+    EXPECT_TRUE(mine.read("mesures.csv").startsWith("\"Largeur (mm) : \""));
 }
 
-TEST(MainWindow, FailedMeasurementNamesTheMissingPictureAndHidesDownloads) {
+// A measurement that left no results of its own is shown as a failure, with the tool's reason,
+// never as the previous picture with downloads.
+TEST(MainWindow, FailedMeasurementIsShownAsAFailure) {
     ProgramFolder folder;
-    folder.script("petales", "echo nothing measured\n");
+    folder.script("petales", "cp petale.jpg IMAGE.jpg\necho 'no claw found' >&2\nexit 1\n");
     Window w(folder);
     ASSERT_TRUE(writeJpeg(folder.path("PETALES/scan_0.jpg"), 40, 60));
     w.dialogs.openAnswers << folder.path("PETALES/scan_0.jpg");
     w.form.Button8->click();
     ASSERT_TRUE(w.form.Image1->isVisible());
     w.form.Button2->click();
-    ASSERT_EQ(w.dialogs.messages.size(), 1);
-    EXPECT_TRUE(w.dialogs.messages[0].contains("longueur_largeur.jpg")) << w.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(w.dialogs.messages.isEmpty()) << w.dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(w.form.MemoMesures->toPlainText(), "La mesure a échoué\nno claw found");
     EXPECT_FALSE(w.form.Image1->isVisible());
+    EXPECT_TRUE(w.form.Image1->pixmap().isNull());
     EXPECT_FALSE(w.form.Panel2->isVisible());
+    // The working images are there: the botanist can correct the claw by hand.
+    EXPECT_TRUE(w.form.ButtonCorriger->isEnabled());
+    w.form.TrackBar1->setValue(70);
+    EXPECT_EQ(w.picture(), QSize(0, 0));
 }
 
 TEST(MainWindow, UnreadableScanIsNamedAndLeavesThePictureHidden) {

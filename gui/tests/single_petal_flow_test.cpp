@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+#include <QStandardPaths>
+
 #include "child_process.h"
 #include "fakes.h"
 #include "scratch.h"
@@ -152,7 +155,10 @@ TEST_F(SinglePetalFlowTest, MeasuringRunsTheToolByItsPathWithoutArgument) {
     flow.activer(s.dir());
     ASSERT_TRUE(s.write("petale.jpg", "p"));
     ASSERT_TRUE(flow.verifierPetale());
-    EXPECT_EQ(flow.mesurer(), "longueur_largeur.jpg");
+    runner.effect = [this](const RunRequest&) { s.write("results.csv", "r\r\nv\r\n"); };
+    const BilanMesure bilan = flow.mesurer();
+    EXPECT_TRUE(bilan.reussi);
+    EXPECT_EQ(bilan.image, "longueur_largeur.jpg");
     ASSERT_EQ(runner.requests.size(), 1);
     EXPECT_EQ(runner.requests[0].program, s.path("petales"));
     EXPECT_TRUE(runner.requests[0].arguments.isEmpty());
@@ -229,8 +235,126 @@ TEST_F(SinglePetalFlowTest, AToolThatCannotBeStartedIsSaid) {
     flow.activer(s.dir());
     flow.decouper();
     ASSERT_TRUE(s.write("petale.jpg", "p"));
-    EXPECT_TRUE(flow.mesurer().isEmpty());
+    EXPECT_FALSE(flow.mesurer().lance);
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_TRUE(dialogs.messages[0].contains("« Sectorin »")) << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.messages[1].contains(s.path("petales"))) << dialogs.messages[1].toStdString();
+}
+
+// Only a results.csv of this run, from a tool that ended with status 0, is a measurement.
+struct JudgeCase {
+    const char* name;
+    int status;
+    const char* errors;  // lines on standard error, "|" between them
+    bool leavesResults;
+    bool reussi;
+    const char* raison;
+};
+using MeasurementJudged = SinglePetalFlowCases<JudgeCase>;
+TEST_P(MeasurementJudged, ByStatusAndFreshResults) {
+    const JudgeCase& c = GetParam();
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("petale.jpg", "p"));
+    // Left by an earlier measurement of the same petal: must not pass for this run's.
+    ASSERT_TRUE(s.write("results.csv", "old\r\nold\r\n"));
+    ASSERT_TRUE(s.write("longueur_largeur.jpg", "old"));
+    runner.exitCode = c.status;
+    runner.errorLines = QString(c.errors).split('|', Qt::SkipEmptyParts);
+    runner.effect = [&](const RunRequest&) {
+        if (c.leavesResults) s.write("results.csv", "new\r\nnew\r\n");
+    };
+    const BilanMesure bilan = flow.mesurer();
+    EXPECT_TRUE(bilan.lance);
+    EXPECT_EQ(bilan.reussi, c.reussi);
+    EXPECT_EQ(bilan.raison, c.raison);
+    EXPECT_EQ(bilan.image.isEmpty(), !c.reussi);
+    EXPECT_FALSE(s.exists("longueur_largeur.jpg"));
+    EXPECT_EQ(s.exists("results.csv"), c.leavesResults);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MeasurementJudged,
+                         ::testing::Values(JudgeCase{"success", 0, "", true, true, ""},
+                                           JudgeCase{"noClaw", 1, "Attention : x|no claw found: neither end narrows||",
+                                                     false, false, "no claw found: neither end narrows"},
+                                           JudgeCase{"statusWithResults", 3, "cannot write cnt.jpg", true, false,
+                                                     "cannot write cnt.jpg"},
+                                           JudgeCase{"nothingLeft", 0, "", false, false, ""}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(SinglePetalFlowTest, ReMeasuringPassesTheCorrectedPoints) {
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("petale.jpg", "p"));
+    const PointsCorrection points{{120, 30}, {118, 900}, {{60, 700}, {181, 702}}};
+    (void)flow.remesurer(points);
+    ASSERT_EQ(runner.requests.size(), 1);
+    EXPECT_EQ(runner.requests[0].program, s.path("petales"));
+    EXPECT_EQ(runner.requests[0].arguments, (QStringList{"--apex", "120,30", "--base", "118,900", "--claw-cut",
+                                                         "60,700,181,702", "--reuse-segmentation"}));
+}
+
+TEST_F(SinglePetalFlowTest, CuttingRemovesOnlyTheEarlierCropsOfTheScanAndCountsTheNewOnes) {
+    flow.activer(s.dir());
+    const char* gardes[] = {"PETALES/leaflet.jpg_x.jpg", "PETALES/autre scan.jpg_0.jpg", "PETALES/mon petale.jpg",
+                            "PETALES/leaflet.jpg_3.jpg.bak", "PETALES/Leaflet.jpg_1.jpg"};
+    for (const char* f : gardes) ASSERT_TRUE(s.write(f, "keep"));
+    for (const char* f : {"PETALES/leaflet.jpg_0.jpg", "PETALES/leaflet.jpg_11.jpg"}) ASSERT_TRUE(s.write(f, "old"));
+    bool oldGoneBeforeCut = false;
+    runner.errorLines = {"Attention : le fond n'est pas assez sombre", "something else"};
+    runner.effect = [&](const RunRequest&) {
+        oldGoneBeforeCut = !s.exists("PETALES/leaflet.jpg_11.jpg") && !s.exists("PETALES/leaflet.jpg_0.jpg");
+        for (const char* f : {"PETALES/leaflet.jpg_0.jpg", "PETALES/leaflet.jpg_1.jpg"}) s.write(f, "new");
+    };
+    const BilanDecoupe bilan = flow.decouper();
+    EXPECT_TRUE(oldGoneBeforeCut);
+    EXPECT_TRUE(bilan.lance);
+    EXPECT_EQ(bilan.petales, 2);
+    EXPECT_EQ(bilan.avertissements, QStringList{"Attention : le fond n'est pas assez sombre"});
+    for (const char* f : gardes) EXPECT_EQ(s.read(f), "keep") << f;
+    EXPECT_EQ(textePetalesDecoupes(5), "5 pétales découpés");
+    EXPECT_EQ(textePetalesDecoupes(1), "1 pétale découpé");
+    EXPECT_EQ(textePetalesDecoupes(0), "Aucun pétale découpé");
+}
+
+// The save dialogs start in the documents folder or the last download's folder, never in
+// PETALES, and propose the petal's name with the download's suffix.
+TEST_F(SinglePetalFlowTest, DownloadsStartOutsidePetalesWithThePetalsName) {
+    Scratch out;
+    flow.activer(s.dir());
+    ASSERT_TRUE(s.write("PETALES/leaflet.jpg_2.jpg", "petal"));
+    dialogs.openAnswers << s.path("PETALES/leaflet.jpg_2.jpg");
+    ASSERT_FALSE(flow.choisirPetale().isEmpty());
+    ASSERT_TRUE(s.write("longueur_largeur.jpg", "m"));
+    dialogs.saveAnswers << out.path("m.jpg") << out.path("r.csv") << s.path("PETALES/o.jpg") << QString();
+    flow.telechargerImageMesures();
+    flow.telechargerCsv();
+    flow.telechargerImageOnglet();
+    flow.telechargerImageMesures();
+    ASSERT_EQ(dialogs.saveSpecs.size(), 4);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(dialogs.saveSpecs[0].initialDir, QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    EXPECT_EQ(dialogs.saveSpecs[1].initialDir, out.dir());
+    EXPECT_EQ(dialogs.saveSpecs[2].initialDir, out.dir());
+    EXPECT_EQ(dialogs.saveSpecs[3].initialDir, dialogs.saveSpecs[0].initialDir);  // not PETALES
+    EXPECT_EQ(dialogs.saveSpecs[0].initialFile, "leaflet.jpg_2_mesures.jpg");
+    EXPECT_EQ(dialogs.saveSpecs[1].initialFile, "leaflet.jpg_2_mesures.csv");
+    EXPECT_EQ(dialogs.saveSpecs[2].initialFile, "leaflet.jpg_2_onglet.jpg");
+}
+
+TEST_F(SinglePetalFlowTest, TheScanDialogRemembersTheFolderOfTheLastScan) {
+    Scratch scans;
+    ASSERT_TRUE(scans.write("lot 3/scan.jpg", "scan"));
+    QSettings reglages(s.path("corolane.ini"), QSettings::IniFormat);
+    flow.setReglages(&reglages);
+    flow.activer(s.dir());
+    dialogs.openAnswers << scans.path("lot 3/scan.jpg") << s.path("PETALES/scan_0.jpg") << QString();
+    ASSERT_FALSE(flow.ouvrirScan().isEmpty());
+    ASSERT_FALSE(flow.choisirPetale().isEmpty());
+
+    // Another start of the program with the same settings.
+    SinglePetalFlow again{runner, dialogs};
+    again.setReglages(&reglages);
+    again.activer(s.dir());
+    EXPECT_TRUE(again.ouvrirScan().isEmpty());
+    ASSERT_EQ(dialogs.openSpecs.size(), 3);
+    EXPECT_EQ(dialogs.openSpecs[1].initialDir, s.path("PETALES"));
+    EXPECT_EQ(dialogs.openSpecs[2].initialDir, scans.path("lot 3"));
 }

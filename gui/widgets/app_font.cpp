@@ -1,8 +1,11 @@
 #include "app_font.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 
 void chargerPoliceTahoma() {
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) return;
@@ -10,4 +13,13 @@ void chargerPoliceTahoma() {
         const QString path = QString::fromLatin1(file);
         if (QFileInfo::exists(path)) (void)QFontDatabase::addApplicationFont(path);  // fallback if it fails
     }
+}
+
+bool installerTraductionQt(QCoreApplication& app) {
+    auto* francais = new QTranslator(&app);
+    if (!francais->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete francais;
+        return false;
+    }
+    return QCoreApplication::installTranslator(francais);
 }

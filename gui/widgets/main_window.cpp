@@ -1,9 +1,12 @@
 #include "main_window.h"
 
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -16,7 +19,9 @@
 
 #include "arrow_picture.h"
 #include "batch_flow.h"
+#include "correction_overlay.h"
 #include "form2.h"
+#include "petal_values.h"
 
 namespace {
 
@@ -58,9 +63,22 @@ QFrame* panneau(QWidget* parent, const char* name) {
     return f;
 }
 
+// A grey mask read from a working image; empty when it cannot be read.
+MasqueGris lireMasque(const QString& path) {
+    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    MasqueGris m;
+    if (image.isNull()) return m;
+    m.largeur = image.width();
+    m.hauteur = image.height();
+    m.pixels.reserve(qsizetype(m.largeur) * m.hauteur);
+    for (int y = 0; y < m.hauteur; ++y)
+        m.pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), m.largeur);
+    return m;
+}
+
 }  // namespace
 
-TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialogs, QWidget* parent)
+TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialogs, QWidget* parent, QSettings* reglages)
     : QWidget(parent), m_exeDir(exeDir), m_runner(runner), m_dialogs(dialogs), m_flow(runner, dialogs) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(form1::kCaption));
@@ -71,6 +89,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);  // the window in the button-face colour
     m_flow.setParent(this);
+    m_flow.setReglages(reglages);
 
     Panel1 = panneau(this, "Panel1");
     Panel1->setFixedHeight(345);
@@ -96,6 +115,25 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     Button3 = bouton(Panel2, "Button3", "Télécharger l'image des mesures", 24, 10, 193, 25);
     Button4 = bouton(Panel2, "Button4", "Télécharger les mesures au format CSV", 24, 41, 217, 25);
     Button5 = bouton(Panel2, "Button5", "Télécharger l'image de l'onglet", 246, 10, 187, 25);
+
+    // Right of "Lancer le programme sur tous les pétales" and "Lancer programme", above the
+    // track bar: the values, the correction and the line under the buttons.
+    GroupBoxMesures = place(new QGroupBox(QStringLiteral("Mesures"), Panel1), "GroupBoxMesures", 648, 98, 437, 194);
+    MemoMesures = new QPlainTextEdit(GroupBoxMesures);
+    MemoMesures->setObjectName(QStringLiteral("MemoMesures"));
+    MemoMesures->setReadOnly(true);
+    MemoMesures->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto* boite = new QVBoxLayout(GroupBoxMesures);
+    boite->setContentsMargins(6, 4, 6, 6);
+    boite->addWidget(MemoMesures);
+    ButtonCorriger = bouton(Panel1, "ButtonCorriger", "Corriger", 400, 192, 72, 26);
+    ButtonCorriger->setCheckable(true);
+    ButtonMesurerANouveau = bouton(Panel1, "ButtonMesurerANouveau", "Mesurer à nouveau", 476, 192, 106, 26);
+    ButtonAnnuler = bouton(Panel1, "ButtonAnnuler", "Annuler", 586, 192, 54, 26);
+    LabelEtat = place(new QLabel(Panel1), "LabelEtat", 400, 224, 240, 64);
+    LabelEtat->setWordWrap(true);
+    LabelEtat->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     // The arrows lie under the buttons they join.
     for (ArrowPicture* a : {Image2, Image5, Image3, Image4}) a->lower();
 
@@ -113,6 +151,8 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     Image1->setGeometry(-2, -2, 105, 105);
     contenu->resize(103, 103);
     ScrollBox1->setWidget(contenu);
+    Poignees = new CorrectionOverlay(Image1);
+    Poignees->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +168,11 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     setTabOrder(Button5, Button7);
     setTabOrder(Button7, Button8);
     setTabOrder(Button8, Button6);
-    setTabOrder(Button6, ScrollBox1);
+    setTabOrder(Button6, ButtonCorriger);
+    setTabOrder(ButtonCorriger, ButtonMesurerANouveau);
+    setTabOrder(ButtonMesurerANouveau, ButtonAnnuler);
+    setTabOrder(ButtonAnnuler, MemoMesures);
+    setTabOrder(MemoMesures, ScrollBox1);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -139,6 +183,11 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+    connect(ButtonCorriger, &QPushButton::clicked, this, &TForm1::ButtonCorrigerClick);
+    connect(ButtonMesurerANouveau, &QPushButton::clicked, this, &TForm1::ButtonMesurerANouveauClick);
+    connect(ButtonAnnuler, &QPushButton::clicked, this, &TForm1::ButtonAnnulerClick);
+    connect(Poignees, &CorrectionOverlay::modifie, this, &TForm1::majBoutonsCorrection);
+    majBoutonsCorrection();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
 
     Form2 = createResultsWindow(dialogs, this);
@@ -172,19 +221,37 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::FormActivate() {
     m_flow.activer(m_exeDir);
     Panel2->hide();
+    oublierMesure();
 }
 
 void TForm1::Button1Click() {
     // The downloads go as soon as a scan is chosen, before a failed copy can be said.
-    const QString choisi = m_flow.ouvrirScan([this] { Panel2->hide(); });
+    const QString choisi = m_flow.ouvrirScan([this] {
+        Panel2->hide();
+        oublierMesure();
+        LabelEtat->clear();
+    });
     if (choisi.isEmpty()) return;
     montrerImage(choisi);
 }
 
-void TForm1::Button7Click() { m_flow.decouper(); }
+void TForm1::Button7Click() {
+    // The cut removes the chosen petal: nothing is left to correct.
+    oublierMesure();
+    const BilanDecoupe bilan = m_flow.decouper();
+    if (bilan.lance) montrerDecoupe(bilan.petales, bilan.avertissements);
+}
+
+void TForm1::montrerDecoupe(int petales, const QStringList& avertissements) {
+    QStringList lignes{textePetalesDecoupes(petales)};
+    lignes << avertissements;
+    LabelEtat->setText(lignes.join(QLatin1Char('\n')));
+    LabelEtat->setToolTip(lignes.join(QLatin1Char('\n')));
+}
 
 void TForm1::Button8Click() {
     Panel2->hide();
+    oublierMesure();
     const QString choisi = m_flow.choisirPetale();
     if (choisi.isEmpty()) return;
     montrerImage(choisi);
@@ -193,8 +260,99 @@ void TForm1::Button8Click() {
 void TForm1::Button2Click() {
     if (!m_flow.verifierPetale()) return;
     Panel2->hide();
-    const QString mesures = m_flow.mesurer();
-    if (!mesures.isEmpty() && montrerImage(mesures)) Panel2->show();
+    oublierMesure();
+    montrerMesure(m_flow.mesurer());
+}
+
+void TForm1::oublierMesure() {
+    quitterCorrection();
+    m_correctionPossible = false;
+    m_pointsCorriges.reset();
+    MemoMesures->clear();
+    majBoutonsCorrection();
+}
+
+void TForm1::montrerMesure(const BilanMesure& bilan) {
+    quitterCorrection();
+    std::optional<ResultatsAffiches> resultats;
+    if (bilan.reussi) resultats = lireResultatsAffiches(m_flow.chemin(form1::kResultsCsv));
+    if (!resultats) {
+        // A failure never looks like a success: no picture, no downloads, the tool's reason.
+        QString texte = QString::fromUtf8(form1::kMesureEchouee);
+        if (!bilan.raison.isEmpty()) texte += QLatin1Char('\n') + bilan.raison;
+        MemoMesures->setPlainText(texte);
+        effacerImage();
+        Panel2->hide();
+        m_correctionPossible = bilan.lance && m_flow.imagesDeTravail();
+        majBoutonsCorrection();
+        return;
+    }
+    MemoMesures->setPlainText(texteResultats(*resultats));
+    m_correctionPossible = montrerImage(bilan.image);
+    if (m_correctionPossible) Panel2->show();
+    majBoutonsCorrection();
+}
+
+void TForm1::ButtonCorrigerClick() {
+    if (m_correction) {
+        // Back to what the last measurement showed.
+        quitterCorrection();
+        const QString mesures = QString::fromUtf8(form1::kLongueurLargeur);
+        if (!QFileInfo::exists(mesures) || !montrerImage(mesures)) effacerImage();
+        majBoutonsCorrection();
+        return;
+    }
+    entrerCorrection();
+    majBoutonsCorrection();
+}
+
+void TForm1::entrerCorrection() {
+    if (!m_correctionPossible || !montrerImage(m_flow.chemin(correction::kImageEntree))) return;
+    const QSize taille(m_width, m_height);
+    PointsCorrection points;
+    if (m_pointsCorriges) {
+        points = *m_pointsCorriges;
+    } else {
+        const auto cles = m_flow.pointsCles();
+        const auto [apex, base] = cles ? *cles : pointsClesParDefaut(taille);
+        points.apex = dansImage(apex, taille);
+        points.base = dansImage(base, taille);
+        points.onglet =
+            ligneOngletDepart(points.base, points.apex, lireMasque(m_flow.chemin(correction::kMasqueOnglet)),
+                              lireMasque(m_flow.chemin(correction::kMasquePetale)), taille);
+    }
+    Poignees->setTailleImage(taille);
+    Poignees->setPoints(points);
+    Poignees->setGeometry(Image1->rect());
+    Poignees->show();
+    Poignees->raise();
+    m_correction = true;
+}
+
+void TForm1::quitterCorrection() {
+    m_correction = false;
+    Poignees->hide();
+}
+
+void TForm1::majBoutonsCorrection() {
+    ButtonCorriger->setEnabled(m_correctionPossible);
+    ButtonCorriger->setChecked(m_correction);
+    ButtonMesurerANouveau->setEnabled(m_correction);
+    ButtonAnnuler->setEnabled(m_correction && Poignees->peutAnnuler());
+}
+
+void TForm1::ButtonMesurerANouveauClick() {
+    if (!m_correction || !m_flow.verifierPetale()) return;
+    const PointsCorrection points = Poignees->points();
+    Panel2->hide();
+    const BilanMesure bilan = m_flow.remesurer(points);
+    m_pointsCorriges = points;
+    montrerMesure(bilan);
+}
+
+void TForm1::ButtonAnnulerClick() {
+    Poignees->annuler();
+    majBoutonsCorrection();
 }
 
 void TForm1::Button3Click() { m_flow.telechargerImageMesures(); }
@@ -216,20 +374,38 @@ bool TForm1::montrerImage(const QString& path) {
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
+        // The earlier picture must not come back with the next move of the track bar.
+        effacerImage();
         m_dialogs.showMessage(this, messageImageIllisible(path));
         return false;
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
     Image1->setPixmap(pixmap);
+    m_imageAffichee = path;
     m_height = pixmap.height();
     m_width = pixmap.width();
     TrackBar1Change();
     return true;
 }
 
+void TForm1::effacerImage() {
+    Image1->hide();
+    Image1->clear();
+    m_imageAffichee.clear();
+    m_height = 0;
+    m_width = 0;
+    quitterCorrection();
+}
+
 void TForm1::TrackBar1Change() {
+    // A picture whose file has gone (removed by a new scan or petal) is not shown again.
+    if (!m_imageAffichee.isEmpty() && !QFileInfo::exists(m_imageAffichee)) {
+        effacerImage();
+        majBoutonsCorrection();
+    }
     const int position = TrackBar1->value();
     Image1->resize(tailleZoom(position, m_width), tailleZoom(position, m_height));
+    Poignees->setGeometry(Image1->rect());
     ScrollBox1->widget()->resize(std::max(0, Image1->x() + Image1->width()),
                                  std::max(0, Image1->y() + Image1->height()));
     Image1->show();

@@ -4,11 +4,16 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "single_petal_flow.h"
 
 class ArrowPicture;
+class CorrectionOverlay;
 class QFrame;
+class QGroupBox;
+class QPlainTextEdit;
+class QSettings;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -20,7 +25,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     /// `exeDir` is the program folder (direxe); the runner and dialogs outlive the window.
-    TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialogs, QWidget* parent = nullptr);
+    /// `reglages`, when given, keeps the folders of scans and downloads from one start to the next.
+    TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialogs, QWidget* parent = nullptr,
+           QSettings* reglages = nullptr);
 
     const QString& direxe() const { return m_flow.direxe(); }
     int height_() const { return m_height; }
@@ -46,6 +53,20 @@ public:
     QScrollArea* ScrollBox1;
     QLabel* Image1;
 
+    // Beside the picture's controls, in the panel's free space.
+    QGroupBox* GroupBoxMesures;  // "Mesures": the values of the last measurement, or its failure
+    QPlainTextEdit* MemoMesures;
+    QPushButton* ButtonCorriger;
+    QPushButton* ButtonMesurerANouveau;
+    QPushButton* ButtonAnnuler;
+    QLabel* LabelEtat;            // the line under the buttons: what the cut gave
+    CorrectionOverlay* Poignees;  // the handles over the picture in correction mode
+
+    /// Shows in the line under the buttons how many petals were cut and the cut's warnings.
+    void montrerDecoupe(int petales, const QStringList& avertissements = {});
+    /// True while the handles are shown over the petal.
+    bool enCorrection() const { return m_correction; }
+
 public slots:
     void FormActivate();
     void Button1Click();
@@ -57,6 +78,9 @@ public slots:
     void Button7Click();
     void Button8Click();
     void TrackBar1Change();
+    void ButtonCorrigerClick();
+    void ButtonMesurerANouveauClick();
+    void ButtonAnnulerClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +90,15 @@ private:
     // Loads `path` into Image1 at its natural size and applies the zoom; false, with a message
     // naming the file and Image1 left hidden, when it cannot be loaded.
     bool montrerImage(const QString& path);
+    // Empties the picture area: nothing is shown again until a new picture is loaded.
+    void effacerImage();
+    // The picture, values box, downloads and correction buttons after a measurement.
+    void montrerMesure(const BilanMesure& bilan);
+    // Forgets the last measurement: no values, no correction.
+    void oublierMesure();
+    void entrerCorrection();
+    void quitterCorrection();
+    void majBoutonsCorrection();
     void noteFocusWindow(QWindow* window);
 
     QString m_exeDir;
@@ -75,5 +108,9 @@ private:
     int m_height = 0;
     int m_width = 0;
     bool m_shownOnce = false;
+    QString m_imageAffichee;  // the file of the picture shown; empty when none
+    bool m_correctionPossible = false;
+    bool m_correction = false;
+    std::optional<PointsCorrection> m_pointsCorriges;  // of the last re-measure of this petal
     QPointer<QWindow> m_lastOtherWindow;
 };

@@ -1,0 +1,221 @@
+// The main window shows what a measurement gave: its values, or its failure; what a cut gave;
+// and never a picture whose file has gone.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "app_font.h"
+#include "arrow_picture.h"
+#include "console_runner.h"
+#include "fakes.h"
+#include "main_window.h"
+#include "scratch.h"
+
+namespace {
+
+bool writeJpeg(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image.save(path, "JPEG");
+}
+
+// The measurement tool's file for a petal: the labels as it writes them, then its values.
+const char kResults[] =
+    "\"Largeur (mm) : \";\"Longueur (mm): \";\"Longueur sans onglet (mm): \";\"Longueur de l'onglet (mm): \";"
+    "\"Echancrure (mm): \";\"Ratio Largeur/Longueur avec onglet (%): \";\"Ratio Largeur/Longueur sans onglet (%): "
+    "\";\"Distance intersection longueur sans onglet / largeur à la base sans onglet (% de la longueur sans "
+    "onglet): \";\"Fenêtre glissante de 60% de la longueur de la base à l'apex, et on prend le minimum des "
+    "100*(largeur maximale-largeur minimale/largeur maximale) dans la fenêtre (%) \";\"Niveau de la fenêtre (% de "
+    "la longueur sans onglet): \";\"Forme ovale, obovale, elliptique: \";\"Forme large,étroit, orbiculaire: \";"
+    "\"Forme oblong: \";;\r\n"
+    "\"10,58\";\"21,17\";\"19,05\";\"4,23\";\"0\";\"50\";\"55,56\";\"48,2\";\"12,5\";\"36,67\";\"elliptique\";"
+    "\"tres etroit\";\"oblong\";;\r\n";
+
+// A program folder whose measurement tool runs `petales` (a shell body) on petale.jpg.
+struct Folder : Scratch {
+    explicit Folder(const QByteArray& petales) {
+        QDir(dir()).mkdir("PETALES");
+        writeJpeg(path("PETALES/leaflet.jpg_0.jpg"), 40, 60);
+        write("resultats.txt", kResults);
+        script("petales", petales);
+        enter();
+    }
+};
+
+struct Window {
+    explicit Window(const Folder& folder) : runner(folder.dir()), form(folder.dir(), runner, dialogs) {
+        runner.setParentWindow(&form);
+        form.show();
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            auto* d = qobject_cast<ConsoleDialog*>(QApplication::activeModalWidget());
+            if (d && d->text().contains("s'est terminé avec le code")) d->ButtonFermer->click();
+        });
+        closer.start(10);
+    }
+    void measure(const Folder& folder) {
+        dialogs.openAnswers << folder.path("PETALES/leaflet.jpg_0.jpg");
+        form.Button8->click();
+        form.Button2->click();
+    }
+    ScriptedDialogs dialogs;
+    ConsoleRunner runner;
+    TForm1 form;
+    QTimer closer;
+};
+
+const char kSucces[] = "cp petale.jpg IMAGE.jpg\ncp petale.jpg longueur_largeur.jpg\ncp resultats.txt results.csv\n";
+
+}  // namespace
+
+TEST(ValuesBox, ShowsTheThirteenValuesWithTheFilesLabels) {
+    Folder folder(kSucces);
+    Window w(folder);
+    w.measure(folder);
+    const QStringList lines = w.form.MemoMesures->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 13) << w.form.MemoMesures->toPlainText().toStdString();
+    EXPECT_EQ(lines[0], "Largeur (mm) : 10,58");
+    EXPECT_EQ(lines[1], "Longueur (mm): 21,17");
+    EXPECT_EQ(lines[4], "Echancrure (mm): 0");
+    EXPECT_TRUE(lines[8].startsWith("Fenêtre glissante de 60%") && lines[8].endsWith("(%) 12,5"));
+    EXPECT_EQ(lines[10], "Forme ovale, obovale, elliptique: elliptique");
+    EXPECT_EQ(lines[11], "Forme large,étroit, orbiculaire: très étroit");
+    EXPECT_EQ(lines[12], "Forme oblong: oblong");
+    EXPECT_TRUE(w.form.MemoMesures->isReadOnly());
+    EXPECT_TRUE(w.form.Panel2->isVisible());
+    EXPECT_TRUE(w.form.ButtonCorriger->isEnabled());
+    EXPECT_TRUE(w.dialogs.messages.isEmpty());
+
+    // Choosing another petal: the values were this petal's, they go.
+    w.dialogs.openAnswers << folder.path("PETALES/leaflet.jpg_0.jpg");
+    w.form.Button8->click();
+    EXPECT_TRUE(w.form.MemoMesures->toPlainText().isEmpty());
+    EXPECT_FALSE(w.form.ButtonCorriger->isEnabled());
+}
+
+// Every way a measurement can leave no results of its own is said in the box, with the last
+// line the tool wrote on its standard error; no picture, no downloads.
+struct FailureCase {
+    const char* name;
+    const char* petales;
+    const char* box;
+    bool messageBox;  // a tool that cannot be started is also said in a message box
+    bool correctable;
+};
+class ValuesBoxFailure : public ::testing::TestWithParam<FailureCase> {};
+TEST_P(ValuesBoxFailure, IsShownAsAFailure) {
+    const FailureCase& c = GetParam();
+    Folder folder(c.petales);
+    if (QByteArray(c.petales).isEmpty()) QFile::remove(folder.path("petales"));
+    // An earlier measurement's results in place: they must not pass for this run's.
+    folder.write("results.csv", kResults);
+    Window w(folder);
+    writeJpeg(folder.path("longueur_largeur.jpg"), 40, 60);
+    w.measure(folder);
+    QString box = c.box;
+    box.replace("%DIR%", folder.dir());
+    EXPECT_EQ(w.form.MemoMesures->toPlainText(), box);
+    EXPECT_EQ(w.dialogs.messages.size(), c.messageBox ? 1 : 0);
+    EXPECT_FALSE(w.form.Image1->isVisible());
+    EXPECT_FALSE(w.form.Panel2->isVisible());
+    EXPECT_EQ(w.form.ButtonCorriger->isEnabled(), c.correctable);
+    w.form.TrackBar1->setValue(100);
+    EXPECT_EQ(w.form.Image1->size(), QSize(0, 0));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValuesBoxFailure,
+    ::testing::Values(
+        FailureCase{"noClaw",
+                    "cp petale.jpg IMAGE.jpg\necho 'opencv version : 4.6'\necho 'no claw found' >&2\nexit 1\n",
+                    "La mesure a échoué\nno claw found", false, true},
+        FailureCase{"statusWithResults",
+                    "cp petale.jpg IMAGE.jpg\ncp resultats.txt results.csv\necho 'disk full' >&2\nexit 3\n",
+                    "La mesure a échoué\ndisk full", false, true},
+        FailureCase{"nothingWritten", "echo 'Cannot read the image' >&2\n", "La mesure a échoué\nCannot read the image",
+                    false, false},
+        FailureCase{"oneLineResults", "cp petale.jpg IMAGE.jpg\nprintf 'x\\r\\n' > results.csv\n", "La mesure a échoué",
+                    false, true},
+        FailureCase{"toolMissing", "", "La mesure a échoué\nImpossible de lancer le programme « %DIR%/petales ».", true,
+                    false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CutLine, SaysHowManyPetalsWereCutAndTheWarnings) {
+    Folder folder(kSucces);
+    folder.write("PETALES/leaflet.jpg_7.jpg", "an earlier scan's crop");
+    folder.write("PETALES/mon petale.jpg", "kept");
+    folder.script("Sectorin",
+                  "for i in 0 1 2 3 4; do : > PETALES/leaflet.jpg_$i.jpg; done\n"
+                  "echo 'Attention : un pétale touche le bord' >&2\n");
+    Window w(folder);
+    w.form.Button7->click();
+    EXPECT_EQ(w.form.LabelEtat->text(), "5 pétales découpés\nAttention : un pétale touche le bord");
+    EXPECT_FALSE(folder.exists("PETALES/leaflet.jpg_7.jpg"));
+    EXPECT_TRUE(folder.exists("PETALES/mon petale.jpg"));
+    EXPECT_TRUE(w.dialogs.messages.isEmpty());
+    w.form.montrerDecoupe(1);
+    EXPECT_EQ(w.form.LabelEtat->text(), "1 pétale découpé");
+}
+
+TEST(PictureArea, APictureWhoseFileIsGoneIsNotShownAgain) {
+    Folder folder(kSucces);
+    Scratch mine;
+    ASSERT_TRUE(mine.write("pas une image.jpg", "not a jpeg"));
+    Window w(folder);
+    w.measure(folder);
+    ASSERT_TRUE(w.form.Image1->isVisible());
+    w.dialogs.openAnswers << mine.path("pas une image.jpg");
+    w.form.Button1->click();  // fails to show, and removed longueur_largeur.jpg
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    w.form.TrackBar1->setValue(80);
+    EXPECT_TRUE(w.form.Image1->pixmap().isNull());
+    EXPECT_EQ(w.form.Image1->size(), QSize(0, 0));
+
+    // The file of the picture on screen removed from outside: the next zoom empties the area.
+    w.measure(folder);
+    ASSERT_FALSE(w.form.Image1->pixmap().isNull());
+    QFile::remove(folder.path("longueur_largeur.jpg"));
+    w.form.TrackBar1->setValue(60);
+    EXPECT_TRUE(w.form.Image1->pixmap().isNull());
+    EXPECT_EQ(w.form.Image1->size(), QSize(0, 0));
+}
+
+// Qt's own dialog texts in French, from Qt's translations (qt6-translations-l10n).
+TEST(QtTranslation, DialogTextsAreFrench) {
+    if (!installerTraductionQt(*QCoreApplication::instance())) GTEST_SKIP() << "qtbase_fr not installed";
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+}
+
+// The new controls sit in the panel's free space: right of Button6 and Button2, above the track
+// bar, clear of the download panel; none covers a control of the window's own layout.
+TEST(MainWindowLayout, NewControlsCoverNoOriginalControl) {
+    Folder folder(kSucces);
+    Window w(folder);
+    const QList<QWidget*> originals = {w.form.Label1, w.form.Button1, w.form.Image2,    w.form.Button7,
+                                       w.form.Image5, w.form.Button6, w.form.Image3,    w.form.Button8,
+                                       w.form.Image4, w.form.Button2, w.form.TrackBar1, w.form.Panel2};
+    const QList<QWidget*> added = {w.form.GroupBoxMesures, w.form.ButtonCorriger, w.form.ButtonMesurerANouveau,
+                                   w.form.ButtonAnnuler, w.form.LabelEtat};
+    for (QWidget* a : added) {
+        EXPECT_EQ(a->parentWidget(), w.form.Panel1);
+        EXPECT_TRUE(w.form.Panel1->rect().contains(a->geometry())) << a->objectName().toStdString();
+        for (QWidget* o : originals)
+            EXPECT_FALSE(a->geometry().intersects(o->geometry()))
+                << a->objectName().toStdString() << " over " << o->objectName().toStdString();
+    }
+    EXPECT_EQ(w.form.GroupBoxMesures->title(), "Mesures");
+    EXPECT_EQ(w.form.ButtonCorriger->text(), "Corriger");
+    EXPECT_EQ(w.form.ButtonMesurerANouveau->text(), "Mesurer à nouveau");
+    EXPECT_EQ(w.form.ButtonAnnuler->text(), "Annuler");
+    EXPECT_FALSE(w.form.ButtonCorriger->isEnabled());
+    EXPECT_FALSE(w.form.ButtonMesurerANouveau->isEnabled());
+    EXPECT_FALSE(w.form.ButtonAnnuler->isEnabled());
+}
