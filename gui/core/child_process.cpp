@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -14,6 +17,10 @@ QString executableIn(const QString& dir, const QString& name) {
     const QFileInfo info(QDir(dir).filePath(name));
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }
+
+// Called in the child between fork and exec: a process group of its own, so that ending the
+// group also ends the outside programs the child starts.
+void ownProcessGroup() { (void)::setpgid(0, 0); }
 
 void toStderr(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
@@ -49,6 +56,15 @@ bool startChild(QProcess& process, const RunRequest& request, const QString& dir
     if (program.isEmpty()) return false;
     process.setProgram(program);
     process.setArguments(request.arguments);
+    if (!request.workingDirectory.isEmpty()) process.setWorkingDirectory(request.workingDirectory);
+    if (!request.environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : request.environment) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            if (eq > 0) env.insert(entry.left(eq), entry.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+    }
     process.start(QIODevice::ReadOnly);
     return process.waitForStarted(-1);
 }
@@ -69,27 +85,74 @@ QProcessRunner::QProcessRunner(QString direxe, std::ostream& out)
           out.flush();
       }) {}
 
+namespace {
+QStringList decouperLignesErreur(const QByteArray& bytes) {
+    QStringList lignes = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (!lignes.isEmpty() && lignes.last().isEmpty()) lignes.removeLast();
+    for (QString& l : lignes)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    return lignes;
+}
+}  // namespace
+
+int QProcessRunner::registerChild(qint64 pid) {
+    for (int i = 0; i < kSlots; ++i) {
+        qint64 empty = 0;
+        if (m_children[i].compare_exchange_strong(empty, pid)) return i;
+    }
+    return -1;  // more children than slots: this one cannot be cancelled, it still ends by itself
+}
+
+void QProcessRunner::unregisterChild(int slot) {
+    if (slot >= 0) m_children[slot].store(0);
+}
+
+void QProcessRunner::cancel() {
+    m_cancelled.store(true);
+    for (auto& child : m_children) {
+        const qint64 pid = child.load();
+        if (pid > 0) (void)::kill(-static_cast<pid_t>(pid), SIGTERM);
+    }
+}
+
 bool QProcessRunner::runAndWait(const RunRequest& request) {
     if (request.result) *request.result = RunResult{};
+    if (m_cancelled.load()) return false;
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setChildProcessModifier(ownProcessGroup);
     if (!startChild(process, request, m_direxe)) return false;
+    const qint64 pid = process.processId();
+    const int slot = registerChild(pid);
+    if (m_cancelled.load() && pid > 0) (void)::kill(-static_cast<pid_t>(pid), SIGTERM);  // cancelled meanwhile
+
+    QByteArray erreurs;
+    auto forward = [&] {
+        const QByteArray out = process.readAllStandardOutput();
+        if (!out.isEmpty()) m_sink(out);
+        const QByteArray err = process.readAllStandardError();
+        if (!err.isEmpty()) {
+            m_sink(err);
+            erreurs += err;
+        }
+    };
     // Forward while it runs; waitForReadyRead gives false once the child has ended. A grandchild
     // that keeps the pipe open does not hold us: only the child's own end is waited for.
     while (process.state() != QProcess::NotRunning) {
         if (process.waitForReadyRead(-1)) {
-            m_sink(process.readAll());
+            forward();
         } else {
             process.waitForFinished(-1);
             break;
         }
     }
-    const QByteArray rest = process.readAll();
-    if (!rest.isEmpty()) m_sink(rest);
-    if (request.result) {  // the channels are merged here: no error lines of their own
+    forward();
+    unregisterChild(slot);
+    if (request.result) {
         request.result->started = true;
         request.result->crashed = process.exitStatus() == QProcess::CrashExit;
         request.result->exitCode = process.exitCode();
+        request.result->errorLines = decouperLignesErreur(erreurs);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <ostream>
 
@@ -37,6 +38,8 @@ QString finDuProgramme(const QString& program, bool crashed, int exitCode);
 
 /// Runs a child without any window and waits for its end without time-out; its standard
 /// output and error are forwarded to a sink as they come (default: this process's stderr).
+/// Safe to use from several threads at once. Each child leads a process group of its own, so
+/// `cancel` ends it together with the outside programs it started.
 class QProcessRunner : public ProcessRunner {
 public:
     using Sink = std::function<void(const QByteArray&)>;
@@ -44,8 +47,18 @@ public:
     QProcessRunner(QString direxe, std::ostream& out);
 
     bool runAndWait(const RunRequest& request) override;
+    bool parallel() const override { return true; }
+    /// Only atomic operations and kill(): may be called from a signal handler.
+    void cancel() override;
+    bool cancelled() const override { return m_cancelled.load(); }
 
 private:
+    static constexpr int kSlots = 256;
+    int registerChild(qint64 pid);
+    void unregisterChild(int slot);
+
     QString m_direxe;
     Sink m_sink;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<qint64> m_children[kSlots] = {};
 };

@@ -2,6 +2,7 @@
 // Starting a child program and waiting for its end, behind an interface so that the batch
 // logic runs with a fake in tests and with a console runner in the headless batch.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,8 @@ struct RunRequest {
     bool keepOpenOnFailure = true;  // false in a batch: a failing petal must not wait for the user
     bool hideWindow = false;        // cacherFenetre: no console dialog at all
     RunResult* result = nullptr;    // when given, receives how the child ended (runners that know)
+    QString workingDirectory;       // empty: the caller's current directory
+    QStringList environment;        // "NAME=value" entries set on top of the inherited environment
 };
 
 class ProcessRunner {
@@ -37,4 +40,10 @@ public:
     /// True when the program was started (it has then ended, whatever its status);
     /// false when it could not be started. The exit status is not judged by the callers.
     virtual bool runAndWait(const RunRequest& request) = 0;
+
+    /// True when runAndWait may be called from several threads at once.
+    virtual bool parallel() const { return false; }
+    /// Ends the running children and refuses to start new ones; callable from any thread.
+    virtual void cancel() {}
+    virtual bool cancelled() const { return false; }
 };

@@ -10,15 +10,19 @@ class TForm2;
 
 struct BatchContext {
     QWidget* mainWindow = nullptr;    // moved to the top of the screen, parent of the dialogs
-    ProcessRunner* runner = nullptr;  // starts each measurement
+    ProcessRunner* runner = nullptr;  // starts each measurement; none: the batch's own, whose
+                                      // output the progress dialog shows
     UserDialogs* dialogs = nullptr;   // message boxes and the ZIP save dialog
-    QString direxe;                   // program folder = working directory
+    QString direxe;                   // program folder: petales, PETALES and RESULTATS
+    int workers = 0;                  // petals measured at once; 0: one per core
 };
 
 /// The results window, created hidden right after the main window.
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent);
 
-/// "Lancer le programme sur tous les pétales": measures every petal, files RESULTATS, writes
-/// resultats_complets.csv and shows `form2` modally. True when the results window was shown and
-/// has been closed (the caller then closes the main window); false when the run stopped before.
+/// "Lancer le programme sur tous les pétales": measures every petal, several at once, each in a
+/// private working folder, with a progress dialog; puts RESULTATS in place with
+/// resultats_complets.csv only when complete; shows `form2` modally. True when the results
+/// window was shown and has been closed (the caller then closes the main window); false when
+/// the run stopped before (the user stopped it, or the results could not be written).
 bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2);

@@ -3,37 +3,66 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include "child_process.h"
 #include "headless_batch.h"
+#include "results_table.h"
 
 namespace {
-constexpr int kStatutErreurScan = 1;
+constexpr int kStatutSansValeurs = 1;
 constexpr int kStatutUsage = 2;
 
 const char* const kAide =
-    "Usage : corolane-batch [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "\n"
-    "Mesure tous les pétales de chaque scan sans fenêtre : le scan est copié vers leaflet.jpg,\n"
-    "Sectorin le découpe dans PETALES, petales mesure chaque pétale. Pour chaque scan, le dossier\n"
-    "RESULTATS_<nom du scan> du dossier du programme reçoit RESULTATS (un dossier PETALE<n> par\n"
-    "pétale et resultats_complets.csv) et resultats.zip ; le résumé des statistiques est écrit sur\n"
-    "la sortie standard, une ligne de progression par pétale sur la sortie d'erreur.\n"
+    "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
+    "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
+    "scan, le dossier RESULTATS_<nom du scan> reçoit RESULTATS (un dossier PETALE<n> par pétale et\n"
+    "resultats_complets.csv) et resultats.zip ; il remplace l'ancien d'un seul coup, une fois\n"
+    "complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
+    "progression par pétale sur la sortie d'erreur.\n"
     "\n"
-    "Le programme travaille dans son propre dossier (celui de Sectorin et petales). Les chemins\n"
-    "des scans sont pris par rapport au dossier d'où il est lancé. Les anciens pétales (*.jpg) du\n"
-    "dossier PETALES sont effacés avant chaque scan ; leaflet.jpg et les fichiers de travail des\n"
-    "outils y sont remplacés. Un scan ne doit donc pas se trouver dans PETALES.\n"
+    "  -j N            mesure N pétales à la fois (par défaut : le nombre de cœurs)\n"
+    "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
+    "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
+    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
+    "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
-    "  --verbose   affiche aussi la sortie des outils sur la sortie d'erreur\n"
-    "\n"
-    "Statut : 0 si chaque scan a donné des résultats, 1 sinon, 2 pour une erreur d'usage.\n";
+    "Ctrl-C arrête les mesures en cours et laisse les anciens résultats tels quels.\n"
+    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage.\n";
 
 void ecrire(std::FILE* f, const QString& texte) {
     const QByteArray b = texte.toUtf8();
     std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), f);
     std::fflush(f);
+}
+
+int usage(const QString& message) {
+    ecrire(stderr, message + QStringLiteral("\n\n") + QString::fromUtf8(kAide));
+    return kStatutUsage;
+}
+
+// Ctrl-C and SIGTERM: end the children, let the run unwind and remove its temporary folders.
+std::atomic<int> g_signal{0};
+QProcessRunner* g_runner = nullptr;
+
+extern "C" void surSignal(int sig) {
+    g_signal.store(sig);
+    if (g_runner) g_runner->cancel();
+}
+
+void installerSignaux() {
+    struct sigaction sa = {};
+    sa.sa_handler = surSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 }  // namespace
 
@@ -41,41 +70,71 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList scans;
     bool verbeux = false;
+    int workers = QThread::idealThreadCount();
+    QString sortie;
+    QString table;
     const QStringList args = app.arguments().mid(1);
-    for (const QString& a : args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        auto valeur = [&](QString* v) {
+            if (i + 1 >= args.size()) return false;
+            *v = args.at(++i);
+            return true;
+        };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             ecrire(stdout, QString::fromUtf8(kAide));
             return 0;
         }
         if (a == QLatin1String("--verbose") || a == QLatin1String("-v")) {
             verbeux = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            ecrire(stderr, QStringLiteral("Option inconnue : %1\n\n").arg(a) + QString::fromUtf8(kAide));
-            return kStatutUsage;
+        } else if (a == QLatin1String("-j") || (a.startsWith(QLatin1String("-j")) && a.size() > 2) ||
+                   a.startsWith(QLatin1String("--jobs"))) {
+            QString v = a.startsWith(QLatin1String("--jobs=")) ? a.mid(7) : a.mid(2);
+            if ((a == QLatin1String("-j") || a == QLatin1String("--jobs")) && !valeur(&v))
+                return usage(QStringLiteral("L'option %1 attend un nombre").arg(a));
+            bool ok = false;
+            workers = v.toInt(&ok);
+            if (!ok || workers < 1) return usage(QStringLiteral("Nombre de pétales à la fois invalide : %1").arg(v));
+        } else if (a == QLatin1String("-o")) {
+            if (!valeur(&sortie) || sortie.isEmpty()) return usage(QStringLiteral("L'option -o attend un dossier"));
+        } else if (a == QLatin1String("--table")) {
+            if (!valeur(&table) || table.isEmpty())
+                return usage(QStringLiteral("L'option --table attend un fichier"));
+        } else if (a.startsWith(QLatin1String("--table="))) {
+            table = a.mid(8);
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return usage(QStringLiteral("Option inconnue : %1").arg(a));
         } else {
             scans << a;
         }
     }
-    if (scans.isEmpty()) {
-        ecrire(stderr, QString::fromUtf8(kAide));
-        return kStatutUsage;
-    }
+    if (scans.isEmpty()) return usage(QStringLiteral("Aucun scan donné"));
 
     const QString depart = QDir::currentPath();
     const QString direxe = QCoreApplication::applicationDirPath();
-    if (!QDir::setCurrent(direxe)) {
-        ecrire(stderr, QStringLiteral("Impossible de travailler dans le dossier du programme %1\n").arg(direxe));
-        return kStatutErreurScan;
+    const QString dossierSortie = QDir(depart).absoluteFilePath(sortie.isEmpty() ? QStringLiteral(".") : sortie);
+    if (!QDir().mkpath(dossierSortie)) {
+        ecrire(stderr, QStringLiteral("Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));
+        return kStatutSansValeurs;
     }
 
     QProcessRunner runner(direxe, verbeux ? QProcessRunner::Sink() : QProcessRunner::Sink([](const QByteArray&) {}));
+    g_runner = &runner;
+    installerSignaux();
     HeadlessBatch batch(runner, direxe);
+    batch.setWorkers(workers);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;
+    int mesures = 0;
+    int petales = 0;
+    QStringList manquants;  // petals and scans without values, for the closing lines
+    QList<QStringList> lignesTableau;
     QStringList dossiersPris;
-    for (const QString& s : scans) {
-        const QString chemin = QDir(depart).absoluteFilePath(s);
+    for (qsizetype k = 0; k < scans.size(); ++k) {
+        const QString chemin = QDir(depart).absoluteFilePath(scans.at(k));
+        const QString nomScan = QFileInfo(chemin).fileName();
+        ecrire(stderr, QStringLiteral("Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(nomScan));
         if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
         // Two scans of the same name must not replace each other's results.
         const QString base = HeadlessBatch::nomDossierResultats(chemin);
@@ -83,14 +142,46 @@ int main(int argc, char** argv) {
         for (int i = 2; dossiersPris.contains(dossier, Qt::CaseInsensitive); ++i)
             dossier = base + QStringLiteral("_%1").arg(i);
         dossiersPris << dossier;
-        const ResultatScan r = batch.mesurerScan(chemin, dossier);
+
+        const ResultatScan r = batch.mesurerScan(chemin, dossierSortie + QLatin1Char('/') + dossier);
+        if (r.interrompu || g_signal.load() != 0) break;
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        if (!r.ok) {
-            ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));
-            statut = kStatutErreurScan;
+        if (!r.erreur.isEmpty()) ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));
+        if (!r.ok) statut = kStatutSansValeurs;
+        if (!r.dossier.isEmpty()) ecrire(stderr, QStringLiteral("Résultats : %1\n").arg(QDir::toNativeSeparators(r.dossier)));
+
+        petales += r.bilan.nombrePetales;
+        mesures += r.bilan.nombreMesures;
+        if (r.petales.isEmpty()) {
+            manquants << QStringLiteral("%1 : %2").arg(nomScan, r.erreur);
+        } else {
+            ecrire(stdout, lignePetalesMesures(r.bilan) + QLatin1Char('\n'));
+            for (const PetaleSansValeurs& p : r.bilan.sansValeurs) {
+                const QString raison = p.raison.isEmpty() ? QStringLiteral("(rien sur la sortie d'erreur)") : p.raison;
+                const QString ligne = QStringLiteral("%1 : %2").arg(p.fichier, raison);
+                ecrire(stdout, ligne + QLatin1Char('\n'));
+                manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);
+            }
         }
-        if (!r.dossier.isEmpty() && r.bilan.ecrit)
-            ecrire(stderr, QStringLiteral("Résultats : %1\n").arg(QDir::toNativeSeparators(r.dossier)));
+        lignesTableau << lignesTable(nomScan, r);
+    }
+    g_runner = nullptr;
+    if (const int sig = g_signal.load(); sig != 0) {
+        ecrire(stderr, QStringLiteral("Interrompu : les résultats précédents sont restés tels quels.\n"));
+        return 128 + sig;
+    }
+
+    if (!table.isEmpty()) {
+        QString erreur;
+        const QString fichier = QDir(depart).absoluteFilePath(table);
+        if (!ecrireTable(lignesTableau, fichier, &erreur)) {
+            ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 : %2\n").arg(fichier, erreur));
+            statut = kStatutSansValeurs;
+        }
+    }
+    if (scans.size() > 1) {
+        ecrire(stdout, QStringLiteral("Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
+        for (const QString& m : manquants) ecrire(stdout, m + QLatin1Char('\n'));
     }
     return statut;
 }

@@ -1,9 +1,15 @@
 #include "batch_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "child_process.h"
 #include "file_ops.h"
@@ -55,8 +61,10 @@ QString messageSansValeurs(const BilanBatch& bilan) {
         bilan.sansValeurs.size() == 1
             ? QStringLiteral("Aucune valeur n'a pu être lue pour ce pétale :")
             : QStringLiteral("Aucune valeur n'a pu être lue pour ces %1 pétales :").arg(bilan.sansValeurs.size());
-    for (const PetaleSansValeurs& p : bilan.sansValeurs)
+    for (const PetaleSansValeurs& p : bilan.sansValeurs) {
         s += QStringLiteral("\nPétale %1 : %2").arg(p.numero).arg(p.fichier);
+        if (!p.raison.isEmpty()) s += QStringLiteral(" : ") + p.raison;
+    }
     return s;
 }
 
@@ -65,70 +73,88 @@ QString messageEcritureImpossible(const BilanBatch& bilan) {
         .arg(QDir::toNativeSeparators(bilan.fichierResultats), bilan.erreur);
 }
 
-BatchRun::BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString workDir, QString resultsDir)
-    : m_model(model),
-      m_runner(runner),
-      m_direxe(std::move(direxe)),
-      m_workDir(std::move(workDir)),
-      m_resultsDir(std::move(resultsDir)) {}
-
-bool BatchRun::lireValeursPetale(int n) {
-    const QString fichier = m_workDir + QStringLiteral("/results.csv");
-    if (!QFileInfo(fichier).isFile()) return false;
-    const std::optional<QStringList> lignes = lireLignes(fichier);
-    if (!lignes) return false;
-    m_model.l = *lignes;
-    m_model.l2.clear();
-    const std::optional<ValeursPetale> v = lireValeurs(m_model.l, n, &m_model.l2);
-    if (!v) return false;
-    m_model.rc << v->ligne;
-    m_model.petales_ << v->record;
-    return true;
+QString lignePetalesMesures(const BilanBatch& bilan) {
+    return QStringLiteral("%1 / %2 pétales mesurés").arg(bilan.nombreMesures).arg(bilan.nombrePetales);
 }
 
-BilanBatch BatchRun::run() {
+QString texteDuree(qint64 ms) {
+    const qint64 s = (ms + 500) / 1000;
+    if (s < 60) return QStringLiteral("%1 s").arg(s);
+    if (s < 3600) return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ligneProgression(const PetaleTermine& t) {
+    QString s = QStringLiteral("Pétale %1 / %2 : %3 (%4 écoulées")
+                    .arg(t.termines)
+                    .arg(t.total)
+                    .arg(QFileInfo(t.photo).fileName(), texteDuree(t.ecouleMs));
+    if (t.termines < t.total && t.resteMs >= 0) s += QStringLiteral(", reste environ %1").arg(texteDuree(t.resteMs));
+    return s + QLatin1Char(')');
+}
+
+int threadsParMesure(int cores, int workers) { return std::max(1, cores / std::max(1, workers)); }
+
+namespace {
+
+const char* const kSorties[4][2] = {
+    {"results.csv", "results.csv"},
+    {"IMAGE.jpg", "IMAGE.jpg"},
+    {"IMAGE_overlapped_onglet.jpg", "onglet.jpg"},
+    {"longueur_largeur.jpg", "longueur_largeur.jpg"},
+};
+
+QString dossierPetale(const QString& resultsDir, int n) {
+    return resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
+}
+
+int compterDossiersPetales(const QString& resultsDir) {
+    int n = 0;
+    for (const QString& nom : QDir(resultsDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!nom.startsWith(QLatin1String("PETALE"))) continue;
+        bool ok = false;
+        const int k = nom.mid(6).toInt(&ok);
+        if (ok && k > n && nom.mid(6) == QString::number(k)) n = k;
+    }
+    return n;
+}
+
+// What a worker learnt of one petal beyond the files it filed.
+struct Mesure {
+    bool lancee = true;
+    QString raison;
+};
+
+}  // namespace
+
+BilanBatch recalculerResultats(ResultsModel& m, const QString& resultsDir, int nombrePetales) {
     BilanBatch bilan;
-    ResultsModel& m = m_model;
-    m.petales = listerPetales(m_direxe + QLatin1Char('/') + QLatin1String(kDossierPetales));
+    const int total = nombrePetales < 0 ? compterDossiersPetales(resultsDir) : nombrePetales;
+    bilan.nombrePetales = total;
     m.rc.clear();
     m.rc << ligneEntete(m.mesures);
-
-    // Failures to remove, create, delete or copy are not reported: what the measurement left
-    // is judged by the values read afterwards.
-    (void)DelDir(m_resultsDir);
-    (void)QDir().mkpath(m_resultsDir);
     m.petales_.clear();
-
-    static const char* const kSorties[4][2] = {
-        {"results.csv", "results.csv"},
-        {"IMAGE.jpg", "IMAGE.jpg"},
-        {"IMAGE_overlapped_onglet.jpg", "onglet.jpg"},
-        {"longueur_largeur.jpg", "longueur_largeur.jpg"},
-    };
-    const int total = m.petales.size();
-    bilan.nombrePetales = total;
     for (int n = 1; n <= total; ++n) {
-        const QString& photo = m.petales.at(n - 1);
-        const QString dossier = m_resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
-        (void)QDir().mkpath(dossier);
-        // Old outputs must never be filed under a later petal.
-        for (const auto& sortie : kSorties) (void)supprimerFichier(m_workDir + QLatin1Char('/') + sortie[0]);
-
-        if (onPetale) onPetale(n, total, photo);
-        RunRequest req;
-        req.program = m_direxe + QLatin1Char('/') + QLatin1String(kCommandePetales);
-        req.arguments = QStringList{photo};
-        req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
-        req.keepOpenOnFailure = false;
-        req.hideWindow = false;
-        // Judged by the files it left, not by its status; a tool that cannot start is kept to be said.
-        if (!m_runner.runAndWait(req) && bilan.nonLance.isEmpty()) bilan.nonLance = req.program;
-
-        for (const auto& sortie : kSorties)
-            (void)copierFichier(m_workDir + QLatin1Char('/') + sortie[0], dossier + sortie[1]);
-
-        if (!lireValeursPetale(n)) bilan.sansValeurs << PetaleSansValeurs{n, QFileInfo(photo).fileName()};
+        bool lu = false;
+        const QString fichier = dossierPetale(resultsDir, n) + QStringLiteral("results.csv");
+        if (QFileInfo(fichier).isFile()) {
+            if (const std::optional<QStringList> lignes = lireLignes(fichier)) {
+                m.l = *lignes;
+                m.l2.clear();
+                if (const std::optional<ValeursPetale> v = lireValeurs(m.l, n, &m.l2)) {
+                    m.rc << v->ligne;
+                    m.petales_ << v->record;
+                    lu = true;
+                }
+            }
+        }
+        if (!lu) {
+            const QString nom = m.petales.size() == total ? QFileInfo(m.petales.at(n - 1)).fileName()
+                                                          : QStringLiteral("PETALE%1").arg(n);
+            bilan.sansValeurs << PetaleSansValeurs{n, nom, QString()};
+        }
     }
+    bilan.nombreMesures = static_cast<int>(m.petales_.size());
 
     m.remplirStatistiques();
     const struct {
@@ -145,7 +171,124 @@ BilanBatch BatchRun::run() {
         m.rc << s;
     }
 
-    bilan.fichierResultats = m_resultsDir + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
+    bilan.fichierResultats = resultsDir + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
     bilan.ecrit = ecrireResultatsComplets(m.rc, bilan.fichierResultats, &bilan.erreur);
+    return bilan;
+}
+
+BatchRun::BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString dossierPetales,
+                   QString resultsDir)
+    : m_model(model),
+      m_runner(runner),
+      m_direxe(std::move(direxe)),
+      m_dossierPetales(std::move(dossierPetales)),
+      m_resultsDir(std::move(resultsDir)) {}
+
+void BatchRun::cancel() {
+    m_cancelled.store(true);
+    m_runner.cancel();
+}
+
+BilanBatch BatchRun::run() {
+    QElapsedTimer horloge;
+    horloge.start();
+    ResultsModel& m = m_model;
+    m.petales = listerPetales(m_dossierPetales);
+    const int total = static_cast<int>(m.petales.size());
+
+    // Failures to remove, create or copy are not reported: what the measurement left is
+    // judged by the values read afterwards.
+    (void)DelDir(m_resultsDir);
+    (void)QDir().mkpath(m_resultsDir);
+
+    const int workers = std::clamp(m_runner.parallel() ? m_workers : 1, 1, std::max(1, total));
+    const QString racine = m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot;
+    std::vector<std::unique_ptr<QTemporaryDir>> dossiersTravail;
+    for (int w = 0; w < workers && total > 0; ++w) {
+        auto d = std::make_unique<QTemporaryDir>(racine + QStringLiteral("/corolane-petale-XXXXXX"));
+        if (!d->isValid()) {
+            BilanBatch bilan;
+            bilan.nombrePetales = total;
+            bilan.echec = QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+                              .arg(QDir::toNativeSeparators(racine), d->errorString());
+            return bilan;
+        }
+        dossiersTravail.push_back(std::move(d));
+    }
+
+    const QString programme = m_direxe + QLatin1Char('/') + QLatin1String(kCommandePetales);
+    const QString threads = QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads))
+                                .arg(threadsParMesure(QThread::idealThreadCount(), workers));
+    std::vector<Mesure> mesures(static_cast<size_t>(total));
+    std::atomic<int> suivant{0};
+    int termines = 0;
+    QMutex verrou;  // the progress callback and its count
+
+    auto travailler = [&](const QString& travail) {
+        for (;;) {
+            if (m_cancelled.load() || m_runner.cancelled()) return;
+            const int n = suivant.fetch_add(1) + 1;
+            if (n > total) return;
+            const QString& photo = m.petales.at(n - 1);
+            const QString dossier = dossierPetale(m_resultsDir, n);
+            (void)QDir().mkpath(dossier);
+            // A fresh folder: nothing an earlier petal left can be filed under this one.
+            (void)QDir(travail).removeRecursively();
+            (void)QDir().mkpath(travail);
+
+            RunRequest req;
+            req.program = programme;
+            req.arguments = QStringList{photo};
+            req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
+            req.keepOpenOnFailure = false;
+            req.hideWindow = false;
+            req.workingDirectory = travail;
+            req.environment = QStringList{threads};
+            RunResult fin;
+            req.result = &fin;
+            Mesure& mesure = mesures[static_cast<size_t>(n - 1)];
+            // Judged by the files it left, not by its status; a tool that cannot start is kept to be said.
+            mesure.lancee = m_runner.runAndWait(req);
+            if (m_cancelled.load() || m_runner.cancelled()) return;
+            mesure.raison = fin.lastErrorLine().trimmed();
+            for (const auto& sortie : kSorties)
+                (void)copierFichier(travail + QLatin1Char('/') + sortie[0], dossier + sortie[1]);
+
+            QMutexLocker lock(&verrou);
+            PetaleTermine t;
+            t.numero = n;
+            t.termines = ++termines;
+            t.total = total;
+            t.photo = photo;
+            t.ecouleMs = horloge.elapsed();
+            t.resteMs = t.ecouleMs * (total - t.termines) / t.termines;
+            if (onPetaleTermine) onPetaleTermine(t);
+        }
+    };
+
+    if (workers == 1) {
+        if (total > 0) travailler(dossiersTravail.front()->path());
+    } else {
+        std::vector<std::unique_ptr<QThread>> fils;
+        for (int w = 0; w < workers; ++w) {
+            const QString travail = dossiersTravail[static_cast<size_t>(w)]->path();
+            fils.emplace_back(QThread::create([&travailler, travail] { travailler(travail); }));
+            fils.back()->start();
+        }
+        for (auto& f : fils) f->wait();
+    }
+
+    if (m_cancelled.load() || m_runner.cancelled()) {
+        BilanBatch bilan;
+        bilan.nombrePetales = total;
+        bilan.interrompu = true;
+        return bilan;
+    }
+
+    BilanBatch bilan = recalculerResultats(m, m_resultsDir, total);
+    for (PetaleSansValeurs& p : bilan.sansValeurs) p.raison = mesures[static_cast<size_t>(p.numero - 1)].raison;
+    for (int n = 1; n <= total; ++n) {
+        if (!mesures[static_cast<size_t>(n - 1)].lancee && bilan.nonLance.isEmpty()) bilan.nonLance = programme;
+    }
     return bilan;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The run over all petals without any window: measures every crop in PETALES, files each
-// petal's outputs under RESULTATS, reads its values, computes the statistics and writes
-// resultats_complets.csv. The results window and the headless batch both drive this class.
+// The run over all petals without any window: measures every crop of a PETALES folder, each
+// in a private working folder, several at once; files each petal's outputs under RESULTATS;
+// reads the values, computes the statistics and writes resultats_complets.csv. The main
+// window's batch and corolane-batch both drive this class.
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 #include "results_model.h"
@@ -14,6 +16,8 @@ class ProcessRunner;
 inline constexpr const char* kDossierPetales = "PETALES";
 inline constexpr const char* kDossierResultats = "RESULTATS";
 inline constexpr const char* kFichierResultatsComplets = "resultats_complets.csv";
+/// Read by the measurement tool: how many threads one measurement may use.
+inline constexpr const char* kVariableThreads = "COROLANE_THREADS";
 
 inline constexpr const char* kMessageDebutBatch =
     "Plusieurs fenêtres MS-DOS vont s'ouvrir et ça va prendre du temps, attendez que la boite de dialogue \" "
@@ -23,15 +27,29 @@ inline constexpr const char* kMessageDebutBatch =
 struct PetaleSansValeurs {
     int numero = 0;
     QString fichier;  // file name of the crop
+    QString raison;   // the measurement tool's last line on its standard error; empty when it said nothing
 };
 
 struct BilanBatch {
     int nombrePetales = 0;
+    int nombreMesures = 0;  // petals with values
     QList<PetaleSansValeurs> sansValeurs;
     QString fichierResultats;  // path of resultats_complets.csv
     bool ecrit = false;        // false: resultats_complets.csv could not be written
     QString erreur;            // the system's reason when it could not be written
     QString nonLance;          // the measurement tool, when it could not be started
+    QString echec;             // the run could not be made at all (no working folder): why
+    bool interrompu = false;   // cancelled: nothing was written
+};
+
+/// One petal's measurement has ended.
+struct PetaleTermine {
+    int numero = 0;      // n of PETALEn
+    int termines = 0;    // petals ended so far, this one included
+    int total = 0;
+    QString photo;       // path of the crop
+    qint64 ecouleMs = 0;  // since the run began
+    qint64 resteMs = -1;  // estimate of the time left; -1 before any estimate
 };
 
 /// Full paths of the "*.jpg" files (any case) in `dossier`, sorted by name character by
@@ -46,29 +64,54 @@ bool ecrireResultatsComplets(const QStringList& lignes, const QString& path, QSt
 /// The header line of resultats_complets.csv.
 QString ligneEntete(const QStringList& mesures);
 
-/// "Aucune valeur n'a pu être lue pour ..." with one line per petal: number and file name.
+/// Reads the values of PETALE1 to PETALE<nombrePetales> under `dossierResultats` (their
+/// results.csv), in that order, into `model` (records, lines, statistics) and writes
+/// resultats_complets.csv there. The crop names for petals without values come from
+/// `model.petales` when it holds one path per petal. `nombrePetales` < 0 counts the PETALEn
+/// folders. The same computation serves a run and a later correction of one petal.
+BilanBatch recalculerResultats(ResultsModel& model, const QString& dossierResultats, int nombrePetales = -1);
+
+/// "Aucune valeur n'a pu être lue pour ..." with one line per petal: number, file name and reason.
 QString messageSansValeurs(const BilanBatch& bilan);
 /// The complete results file could not be written: names the file and gives the reason.
 QString messageEcritureImpossible(const BilanBatch& bilan);
+/// "k / N pétales mesurés".
+QString lignePetalesMesures(const BilanBatch& bilan);
+/// A duration for the progress lines: "42 s", "3 min 05 s", "1 h 02 min".
+QString texteDuree(qint64 ms);
+
+/// "Pétale k / N : crop (12 s écoulées, reste environ 30 s)", k the petals ended so far.
+QString ligneProgression(const PetaleTermine& t);
+
+/// Threads one measurement may use when `workers` run at once on `cores`: at least one.
+int threadsParMesure(int cores, int workers);
 
 class BatchRun {
 public:
-    /// `direxe` holds petales and PETALES; `workDir` is where the measurement tool leaves its
-    /// outputs (the current directory it inherits); `resultsDir` receives the result tree.
-    BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString workDir, QString resultsDir);
+    /// `direxe` holds petales; `dossierPetales` the crops; `resultsDir` receives the result
+    /// tree (emptied first: pass a fresh folder, the caller moves it into place).
+    BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString dossierPetales, QString resultsDir);
 
-    /// Called before each measurement with the petal's number, the number of petals and its path.
-    std::function<void(int, int, const QString&)> onPetale;
+    /// How many petals are measured at once (1 when the runner cannot run several).
+    void setWorkers(int workers) { m_workers = workers; }
+    /// Where the private working folders are made (default: the system's temporary folder).
+    void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
+
+    /// Called as each petal's measurement ends, from the thread that measured it, one call at a time.
+    std::function<void(const PetaleTermine&)> onPetaleTermine;
 
     /// The whole run. The model keeps its paths, records, statistics and file lines.
     BilanBatch run();
+    /// Ends the run early, from any thread: running measurements are ended, no file is written.
+    void cancel();
 
 private:
-    bool lireValeursPetale(int n);
-
     ResultsModel& m_model;
     ProcessRunner& m_runner;
     QString m_direxe;
-    QString m_workDir;
+    QString m_dossierPetales;
     QString m_resultsDir;
+    QString m_tempRoot;
+    int m_workers = 1;
+    std::atomic<bool> m_cancelled{false};
 };

@@ -2,13 +2,26 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "child_process.h"
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
 #include "single_petal_flow.h"
+#include "staged_folder.h"
 #include "summary.h"
+
+namespace {
+// The cutting tool's fixed input name; in the cut's own folder it meets no other file.
+constexpr const char* kScanDecoupe = "leaflet.jpg";
+
+bool estDans(const QString& chemin, const QString& dossier) {
+    const QString c = QFileInfo(chemin).canonicalFilePath();
+    const QString d = QFileInfo(dossier).canonicalFilePath();
+    return !c.isEmpty() && !d.isEmpty() && c.startsWith(d + QLatin1Char('/'));
+}
+}  // namespace
 
 HeadlessBatch::HeadlessBatch(ProcessRunner& runner, QString direxe) : m_runner(runner), m_direxe(std::move(direxe)) {}
 
@@ -16,70 +29,92 @@ QString HeadlessBatch::nomDossierResultats(const QString& scanPath) {
     return QStringLiteral("RESULTATS_") + QFileInfo(scanPath).completeBaseName();
 }
 
-ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& nomDossier) {
+void HeadlessBatch::cancel() {
+    m_runner.cancel();
+    if (BatchRun* run = m_run.load()) run->cancel();
+}
+
+ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& destination) {
     ResultatScan r;
     auto echec = [&](const QString& message) {
         r.ok = false;
         r.erreur = message;
         return r;
     };
+    auto interrompu = [&] {
+        r.ok = false;
+        r.interrompu = true;
+        r.erreur = QStringLiteral("Interrompu");
+        return r;
+    };
     const QString scan = QDir::toNativeSeparators(scanPath);
     if (!QFileInfo(scanPath).isFile()) return echec(QStringLiteral("Scan introuvable : %1").arg(scan));
-
-    // Only this scan's crops may be measured: the crops of an earlier scan go first.
-    const QString petales = m_direxe + QLatin1Char('/') + QLatin1String(kDossierPetales);
-    const QString dossierScan = QFileInfo(QFileInfo(scanPath).absolutePath()).canonicalFilePath();
-    if (!dossierScan.isEmpty() && dossierScan == QFileInfo(petales).canonicalFilePath())
-        return echec(QStringLiteral("Le scan %1 est dans le dossier PETALES, qui est vidé avant chaque scan : "
+    // The earlier results are removed once the new ones are in place: a scan among them would go too.
+    if (estDans(scanPath, destination))
+        return echec(QStringLiteral("Le scan %1 est dans le dossier de ses résultats %2, qui est remplacé : "
                                     "placez-le ailleurs")
-                         .arg(scan));
-    if (!QDir().mkpath(petales))
-        return echec(QStringLiteral("Impossible de créer le dossier %1").arg(QDir::toNativeSeparators(petales)));
-    for (const QString& ancien : listerPetales(petales)) {
-        if (!supprimerFichier(ancien))
-            return echec(
-                QStringLiteral("Impossible d'effacer l'ancien pétale %1").arg(QDir::toNativeSeparators(ancien)));
-    }
+                         .arg(scan, QDir::toNativeSeparators(destination)));
 
-    const QString leaflet = m_direxe + QStringLiteral("/leaflet.jpg");
-    if (!copierFichier(scanPath, leaflet))
-        return echec(
-            QStringLiteral("Impossible de copier le scan %1 vers %2").arg(scan, QDir::toNativeSeparators(leaflet)));
+    StagedFolder staged(destination);
+    if (!staged.isValid())
+        return echec(QStringLiteral("Impossible de créer le dossier des résultats à côté de %1 : %2")
+                         .arg(QDir::toNativeSeparators(destination), staged.errorString()));
 
-    RunRequest decoupe;
-    decoupe.program = QLatin1String(kCommandeSectorin);
-    decoupe.title = QStringLiteral("Découpe de %1").arg(QFileInfo(scanPath).fileName());
-    decoupe.keepOpenOnFailure = false;
-    signaler(decoupe.title);
-    if (!m_runner.runAndWait(decoupe))
-        return echec(
-            QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QLatin1String(kCommandeSectorin)));
+    const QString racine = m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot;
+    QTemporaryDir decoupe(racine + QStringLiteral("/corolane-decoupe-XXXXXX"));
+    const QString petales = decoupe.path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
+    if (!decoupe.isValid() || !QDir().mkpath(petales))
+        return echec(QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+                         .arg(QDir::toNativeSeparators(racine), decoupe.errorString()));
+    const QString copie = decoupe.path() + QLatin1Char('/') + QLatin1String(kScanDecoupe);
+    if (!copierFichier(scanPath, copie))
+        return echec(QStringLiteral("Impossible de copier le scan %1 vers %2").arg(scan, QDir::toNativeSeparators(copie)));
+
+    RunRequest req;
+    req.program = m_direxe + QLatin1Char('/') + QLatin1String(kCommandeSectorin);
+    req.title = QStringLiteral("Découpe de %1").arg(QFileInfo(scanPath).fileName());
+    req.keepOpenOnFailure = false;
+    req.workingDirectory = decoupe.path();
+    req.result = &r.decoupe;
+    signaler(req.title);
+    const bool lance = m_runner.runAndWait(req);
+    if (m_runner.cancelled()) return interrompu();
+    if (!lance)
+        return echec(QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
     if (listerPetales(petales).isEmpty())
         return echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
                                     "assez grand sur fond sombre)")
                          .arg(scan));
 
-    r.dossier = m_direxe + QLatin1Char('/') + (nomDossier.isEmpty() ? nomDossierResultats(scanPath) : nomDossier);
-    (void)DelDir(r.dossier);  // an earlier run for a scan of that name
-    const QString resultats = r.dossier + QLatin1Char('/') + QLatin1String(kDossierResultats);
+    const QString resultats = staged.path() + QLatin1Char('/') + QLatin1String(kDossierResultats);
     ResultsModel model;
-    BatchRun run(model, m_runner, m_direxe, m_direxe, resultats);  // program folder = working directory
-    run.onPetale = [this](int n, int total, const QString& photo) {
-        signaler(QStringLiteral("Pétale %1 / %2 : %3").arg(n).arg(total).arg(QFileInfo(photo).fileName()));
-    };
+    BatchRun run(model, m_runner, m_direxe, petales, resultats);
+    run.setWorkers(m_workers);
+    run.setTemporaryRoot(racine);
+    run.onPetaleTermine = [this](const PetaleTermine& t) { signaler(ligneProgression(t)); };
+    m_run.store(&run);
     r.bilan = run.run();
+    m_run.store(nullptr);
+    if (r.bilan.interrompu || m_runner.cancelled()) return interrompu();
+    if (!r.bilan.echec.isEmpty()) return echec(r.bilan.echec);
     if (!r.bilan.ecrit) return echec(messageEcritureImpossible(r.bilan));
+    for (const QString& p : model.petales) r.petales << QFileInfo(p).fileName();
+    r.lignes = model.rc;
     if (!r.bilan.nonLance.isEmpty()) signaler(messageLancementImpossible(r.bilan.nonLance));
-    if (!r.bilan.sansValeurs.isEmpty()) signaler(messageSansValeurs(r.bilan));
 
-    const QString zip = r.dossier + QLatin1Char('/') + QLatin1String(kArchiveZip);
+    const QString zip = staged.path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
     QString erreur;
     if (!creerArchiveZip(resultats, zip, &erreur))
         return echec(
             QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
+    if (m_runner.cancelled()) return interrompu();
+    if (!staged.commit(&erreur))
+        return echec(QStringLiteral("Impossible de mettre les résultats en place dans %1 : %2")
+                         .arg(QDir::toNativeSeparators(destination), erreur));
+    r.dossier = staged.destination();
 
     r.resume = resumeStatistiques(model);
     if (model.petales_.isEmpty()) return echec(QStringLiteral("Aucun pétale du scan %1 n'a pu être mesuré").arg(scan));
-    r.ok = true;
+    r.ok = r.bilan.nombreMesures == r.bilan.nombrePetales;
     return r;
 }

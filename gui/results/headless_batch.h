@@ -1,36 +1,52 @@
 #pragma once
 // The whole chain for one scan without any window: cut it into crops, measure every crop, and
 // leave the result tree, the complete results file and the ZIP archive in a folder of its own.
+// Everything is made in private temporary folders; the results replace earlier ones only when
+// they are complete.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 #include "batch_run.h"
+#include "process_runner.h"
 
 class ProcessRunner;
 
 struct ResultatScan {
-    bool ok = false;
-    QString erreur;      // why the scan gave no results (French, names the file)
-    QString dossier;     // RESULTATS_<scan name> in the program folder
-    QStringList resume;  // the results window's summary
+    bool ok = false;           // every petal of the scan was measured
+    bool interrompu = false;   // cancelled: nothing was put in place
+    QString erreur;            // why the scan gave no results (French, names the file)
+    QString dossier;           // RESULTATS_<scan name>, once in place
+    QStringList resume;        // the results window's summary
     BilanBatch bilan;
+    QStringList petales;       // file names of the crops, in PETALEn order
+    QStringList lignes;        // the lines of resultats_complets.csv, without the byte-order mark
+    RunResult decoupe;          // how the cutting tool ended, with its standard error lines
 };
 
 class HeadlessBatch {
 public:
-    /// `direxe` is the program folder and the current directory (holds Sectorin, petales, PETALES).
+    /// `direxe` is the program folder (holds Sectorin and petales, and the outside programs).
     HeadlessBatch(ProcessRunner& runner, QString direxe);
+
+    void setWorkers(int workers) { m_workers = workers; }
+    /// Where the private working folders are made (default: the system's temporary folder).
+    void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
 
     /// A line of progress or warning, for standard error.
     std::function<void(const QString&)> onProgress;
 
-    /// Copies the scan to "leaflet.jpg" after clearing the old crops from PETALES, runs the
-    /// cutting tool, measures every crop and writes <direxe>/RESULTATS_<scan name>/ with
-    /// RESULTATS/ (the same tree as the window's batch) and resultats.zip.
-    /// `nomDossier`, when given, replaces RESULTATS_<scan name> (two scans of the same name).
-    ResultatScan mesurerScan(const QString& scanPath, const QString& nomDossier = QString());
+    /// Copies the scan into a private cutting folder, runs the cutting tool there, measures
+    /// every crop and puts `destination` in place with RESULTATS/ (the same tree as the
+    /// window's batch) and resultats.zip; an earlier folder of that name is replaced whole,
+    /// at the end. The folder holding `destination` must exist.
+    ResultatScan mesurerScan(const QString& scanPath, const QString& destination);
+
+    /// Ends the scan being measured, from any thread; nothing more is put in place.
+    void cancel();
 
     /// The folder a scan's results go to: RESULTATS_ + the file name without its extension.
     static QString nomDossierResultats(const QString& scanPath);
@@ -42,4 +58,7 @@ private:
 
     ProcessRunner& m_runner;
     QString m_direxe;
+    QString m_tempRoot;
+    int m_workers = 1;
+    std::atomic<BatchRun*> m_run{nullptr};
 };

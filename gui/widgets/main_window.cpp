@@ -363,7 +363,7 @@ void TForm1::Button6Click() {
     if (!Form2) return;
     BatchContext context;
     context.mainWindow = this;
-    context.runner = &m_runner;
+    context.runner = nullptr;  // the batch's own, parallel, with one console for all petals
     context.dialogs = &m_dialogs;
     context.direxe = m_flow.direxe();
     if (runBatchFromMainWindow(context, *Form2)) close();

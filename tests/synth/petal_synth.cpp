@@ -646,6 +646,25 @@ Scan edgeScan(std::uint64_t seed, double gapPx) {
     return scan;
 }
 
+Scan variedScan(int count, double bladeLengthMm, std::uint64_t seed) {
+    const BladeShape shapes[] = {BladeShape::Elliptic, BladeShape::Obovate, BladeShape::Ovate, BladeShape::Narrow,
+                                 BladeShape::Orbicular};
+    const double angles[] = {0, 37, 105, 200, 290};
+    std::vector<PetalSpec> specs;
+    std::vector<double> anglesDeg;
+    for (int i = 0; i < count; ++i) {
+        PetalSpec s = presetSpec(shapes[i % 5]);
+        if (bladeLengthMm > 0) {
+            s.widthMm *= bladeLengthMm / s.bladeLengthMm;
+            s.bladeLengthMm = bladeLengthMm;
+        }
+        s.seed = seed * 100 + std::uint64_t(i);
+        specs.push_back(s);
+        anglesDeg.push_back(angles[i % 5] + 11.0 * (i / 5));
+    }
+    return renderScan(specs, anglesDeg, seed);
+}
+
 std::string truthCsv(const std::vector<ScanPetal>& petals) {
     std::ostringstream os;
     os << std::setprecision(10);

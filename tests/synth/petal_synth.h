@@ -94,6 +94,10 @@ Scan sampleScan(std::uint64_t seed = 5);
 // scan, as a petal laid near the scanner's edge does.
 Scan edgeScan(std::uint64_t seed = 7, double gapPx = 12);
 
+// `count` petals of the five sample designs in turn, at varied angles; `bladeLengthMm` > 0
+// sets every blade's length (small petals keep a batch test fast), the width in proportion.
+Scan variedScan(int count, double bladeLengthMm, std::uint64_t seed);
+
 // The truths as CSV: a header line, then one line per petal ("." decimals, "," separators).
 std::string truthCsv(const std::vector<ScanPetal>& petals);
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: petal-synth crop OUT.jpg TRUTH.csv [shape=elliptic] [key=value ...]\n"
-    "       petal-synth scan OUT.jpg TRUTH.csv [seed=5]\n"
+    "       petal-synth scan OUT.jpg TRUTH.csv [seed=5] [petals=5] [length_mm=0]\n"
     "       petal-synth edge-scan OUT.jpg TRUTH.csv [seed=7] [gap_px=12]\n"
     "shapes: ovate elliptic obovate orbicular narrow very-narrow strap\n"
     "keys (crop): length_mm width_mm widest_at squareness notch_mm notch_half_width_mm\n"
@@ -91,13 +91,23 @@ int main(int argc, char** argv) {
             p.angleDeg = angle;
             petals.push_back(p);
         } else if (mode == "scan" || mode == "edge-scan") {
-            double seed = mode == "scan" ? 5 : 7, gap = 12;
-            if ((kv.count("seed") && !parseDouble(kv["seed"], seed)) ||
-                (kv.count("gap_px") && !parseDouble(kv["gap_px"], gap))) {
-                std::cerr << "petal-synth: bad seed or gap\n" << kUsage;
-                return 2;
+            const bool sample = mode == "scan";
+            double seed = sample ? 5 : 7, gap = 12, count = 0, length = 0;
+            for (const auto& [key, value] : kv) {
+                double* field = key == "seed"                  ? &seed
+                                : !sample && key == "gap_px"   ? &gap
+                                : sample && key == "petals"    ? &count
+                                : sample && key == "length_mm" ? &length
+                                                               : nullptr;
+                if (!field || !parseDouble(value, *field) || (*field < 0 && field != &gap)) {
+                    std::cerr << "petal-synth: bad parameter " << key << "=" << value << "\n" << kUsage;
+                    return 2;
+                }
             }
-            Scan scan = mode == "scan" ? sampleScan(std::uint64_t(seed)) : edgeScan(std::uint64_t(seed), gap);
+            // Without petals= or length_mm=, the program folder's sample scan.
+            Scan scan = !sample                         ? edgeScan(std::uint64_t(seed), gap)
+                        : count == 0 && length == 0 ? sampleScan(std::uint64_t(seed))
+                                                    : variedScan(count == 0 ? 5 : int(count), length, std::uint64_t(seed));
             image = scan.image;
             petals = scan.petals;
         } else {

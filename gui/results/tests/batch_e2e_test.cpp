@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <zip.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <opencv2/imgcodecs.hpp>
@@ -59,10 +63,14 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
     ASSERT_TRUE(p.waitForFinished(240000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("Pétale 3 / 3 : leaflet.jpg_2.jpg"))) << err.toStdString();
-    EXPECT_EQ(lines(p.readAllStandardOutput()).size(), 118);
+    EXPECT_TRUE(err.contains(QStringLiteral("Pétale 3 / 3 : leaflet.jpg_"))) << err.toStdString();
+    const QStringList summary = lines(p.readAllStandardOutput());
+    ASSERT_EQ(summary.size(), 118 + 1);
+    EXPECT_EQ(summary.last(), QStringLiteral("3 / 3 pétales mesurés"));
 
-    const QString out = prog + "/RESULTATS_trois pétales";
+    const QString out = tmp.path() + "/start/RESULTATS_trois pétales";  // where it was started
+    EXPECT_FALSE(QFileInfo::exists(prog + "/RESULTATS_trois pétales"));
+    EXPECT_TRUE(QFileInfo::exists(prog + "/PETALES/stale crop.jpg"));  // the program folder is not used
     const QString res = out + "/RESULTATS";
     EXPECT_EQ(QDir(res).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"PETALE1", "PETALE2", "PETALE3"}));
     for (const char* f : {"results.csv", "IMAGE.jpg", "onglet.jpg", "longueur_largeur.jpg"})
@@ -95,4 +103,108 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
         EXPECT_TRUE(found) << rows.at(i).toStdString();
     }
     EXPECT_TRUE(rows.at(4).startsWith("Maximum;" + arrondit(maxWidth) + ";")) << rows.at(4).toStdString();
+}
+
+namespace {
+// Every file under `dir`, by relative path, with its bytes; ZIP archives by their entry names
+// in order (their timestamps differ from run to run).
+QMap<QString, QByteArray> tree(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QByteArray bytes = lireOctets(path);
+        if (path.endsWith(".zip")) {
+            bytes.clear();
+            zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+            for (zip_int64_t i = 0; z && i < zip_get_num_entries(z, 0); ++i) bytes += zip_get_name(z, i, 0) + QByteArray("\n");
+            if (z) zip_discard(z);
+        }
+        files.insert(QDir(dir).relativeFilePath(path), bytes);
+    }
+    return files;
+}
+
+struct Batch {
+    QProcess process;
+    Batch(const QString& prog, const QString& start, const QStringList& args, const QString& tmpdir = QString()) {
+        process.setWorkingDirectory(start);
+        if (!tmpdir.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TMPDIR", tmpdir);
+            process.setProcessEnvironment(env);
+        }
+        process.start(prog + "/corolane-batch", args);
+    }
+    bool finish() { return process.waitForFinished(240000); }
+};
+
+struct BatchFolders {
+    QTemporaryDir tmp;
+    QString prog = tmp.path() + "/prog";
+    QString start = tmp.path() + "/start";
+    bool ready = false;
+    BatchFolders(int petals) {
+        const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
+        if (app.isEmpty() || !copyProgramFolder(app, prog)) return;
+        QDir().mkpath(start);
+        // Small petals: twelve measurements stay quick.
+        const petal_synth::Scan scan = petal_synth::variedScan(petals, 5.0, 7);
+        ready = cv::imwrite((start + "/scan.jpg").toStdString(), scan.image);
+    }
+};
+}  // namespace
+
+TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
+    BatchFolders f(12);
+    ASSERT_TRUE(f.ready);
+    Batch one(f.prog, f.start, {"-j", "1", "-o", "one", "scan.jpg"});
+    ASSERT_TRUE(one.finish());
+    ASSERT_EQ(one.process.exitCode(), 0) << one.process.readAllStandardError().toStdString();
+    const QByteArray summary = one.process.readAllStandardOutput();
+    EXPECT_TRUE(summary.endsWith("12 / 12 pétales mesurés\n")) << summary.right(200).toStdString();
+
+    // Two batches at once from the same program folder and the same current directory.
+    Batch four(f.prog, f.start, {"-j4", "-o", "four", "scan.jpg"});
+    Batch two(f.prog, f.start, {"-j", "2", "-o", "two", "scan.jpg"});
+    ASSERT_TRUE(four.finish() && two.finish());
+    EXPECT_EQ(four.process.exitCode(), 0);
+    EXPECT_EQ(two.process.exitCode(), 0);
+    EXPECT_EQ(four.process.readAllStandardOutput(), summary);
+    EXPECT_EQ(two.process.readAllStandardOutput(), summary);
+
+    const auto reference = tree(f.start + "/one");
+    EXPECT_EQ(reference.size(), 12 * 4 + 2);  // four files per petal, resultats_complets.csv, resultats.zip
+    EXPECT_EQ(tree(f.start + "/four"), reference);
+    EXPECT_EQ(tree(f.start + "/two"), reference);
+}
+
+TEST(BatchEndToEnd, InterruptedRunKeepsTheEarlierResultsAndLeavesNothingBehind) {
+    BatchFolders f(6);
+    ASSERT_TRUE(f.ready);
+    Batch first(f.prog, f.start, {"-j", "2", "scan.jpg"});
+    ASSERT_TRUE(first.finish());
+    ASSERT_EQ(first.process.exitCode(), 0);
+    const auto earlier = tree(f.start + "/RESULTATS_scan");
+    ASSERT_FALSE(earlier.isEmpty());
+
+    for (const int sig : {SIGINT, SIGTERM}) {
+        const QString tmpdir = f.tmp.path() + QStringLiteral("/tmp%1").arg(sig);
+        QDir().mkpath(tmpdir);
+        Batch again(f.prog, f.start, {"-j", "2", "--table", "table.csv", "scan.jpg"}, tmpdir);
+        // Interrupted once the first petal has been measured, while others run.
+        QByteArray err;
+        again.process.setReadChannel(QProcess::StandardError);
+        while (!err.contains("Pétale 1 / ") && again.process.waitForReadyRead(60000))
+            err += again.process.readAllStandardError();
+        ASSERT_TRUE(err.contains("Pétale 1 / ")) << err.toStdString();
+        ::kill(static_cast<pid_t>(again.process.processId()), sig);
+        ASSERT_TRUE(again.finish());
+        EXPECT_EQ(again.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again.process.exitCode(), 128 + sig);
+        EXPECT_EQ(tree(f.start + "/RESULTATS_scan"), earlier);
+        EXPECT_EQ(QDir(f.start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{"RESULTATS_scan", "scan.jpg"}));  // no half-made folder, no table
+        EXPECT_TRUE(QDir(tmpdir).isEmpty()) << QDir(tmpdir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString();
+    }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "fake_runner.h"
@@ -64,17 +66,18 @@ TEST(BatchRun, FilesEveryPetalInListingOrderAndWritesCompleteResults) {
     runner.resultsCsv["leaflet.jpg_2.jpg"] = FakeMeasureRunner::csvWithWidth("10.5");  // a point: not a number
     // leaflet.jpg_1.jpg leaves nothing: its measurement failed.
 
+    runner.errors["leaflet.jpg_1.jpg"] = "Shape : ...\nno claw found\n\n";
     ResultsModel model;
-    BatchRun run(model, runner, p.direxe, p.work, p.resultats);
+    BatchRun run(model, runner, p.direxe, p.petales, p.resultats);
     QStringList progress;
-    run.onPetale = [&](int n, int total, const QString& path) {
-        progress << QStringLiteral("%1/%2 %3").arg(n).arg(total).arg(QFileInfo(path).fileName());
+    run.onPetaleTermine = [&](const PetaleTermine& t) {
+        progress << QStringLiteral("%1/%2 %3 #%4").arg(t.termines).arg(t.total).arg(QFileInfo(t.photo).fileName()).arg(t.numero);
     };
     const BilanBatch bilan = run.run();
 
     ASSERT_TRUE(bilan.ecrit) << bilan.erreur.toStdString();
-    EXPECT_EQ(progress.first(), "1/4 leaflet.jpg_0.jpg");
-    EXPECT_EQ(progress.at(2), "3/4 leaflet.jpg_10.jpg");
+    EXPECT_EQ(progress.first(), "1/4 leaflet.jpg_0.jpg #1");
+    EXPECT_EQ(progress.at(2), "3/4 leaflet.jpg_10.jpg #3");
 
     ASSERT_EQ(runner.requests.size(), 4);
     const RunRequest& third = runner.requests.at(2);
@@ -83,6 +86,12 @@ TEST(BatchRun, FilesEveryPetalInListingOrderAndWritesCompleteResults) {
     EXPECT_EQ(third.title, "Pétale 3 / 4");
     EXPECT_FALSE(third.keepOpenOnFailure);
     EXPECT_FALSE(third.hideWindow);
+    // A private working folder, not the program folder, and gone after the run.
+    EXPECT_FALSE(third.workingDirectory.isEmpty());
+    EXPECT_NE(QDir(third.workingDirectory), QDir(p.direxe));
+    EXPECT_FALSE(QFileInfo::exists(third.workingDirectory));
+    EXPECT_EQ(third.environment.filter(QRegularExpression("^COROLANE_THREADS=[1-9][0-9]*$")).size(), 1);
+    EXPECT_EQ(lireOctets(p.work + "/results.csv"), FakeMeasureRunner::csvWithWidth("99"));  // never touched
 
     // Folders for every petal, the failed one empty, the stale one gone.
     const QDir res(p.resultats);
@@ -97,7 +106,10 @@ TEST(BatchRun, FilesEveryPetalInListingOrderAndWritesCompleteResults) {
     ASSERT_EQ(bilan.sansValeurs.size(), 1);
     EXPECT_EQ(bilan.sansValeurs.first().numero, 2);
     EXPECT_EQ(bilan.sansValeurs.first().fichier, "leaflet.jpg_1.jpg");
-    EXPECT_TRUE(messageSansValeurs(bilan).contains(QStringLiteral("Pétale 2 : leaflet.jpg_1.jpg")));
+    EXPECT_EQ(bilan.sansValeurs.first().raison, "no claw found");
+    EXPECT_TRUE(messageSansValeurs(bilan).contains(QStringLiteral("Pétale 2 : leaflet.jpg_1.jpg : no claw found")));
+    EXPECT_EQ(bilan.nombreMesures, 3);
+    EXPECT_EQ(lignePetalesMesures(bilan), QStringLiteral("3 / 4 pétales mesurés"));
 
     // The file: BOM, CR LF after every line, ";" after every field, 3 petal lines + 6.
     const QByteArray bytes = lireOctets(bilan.fichierResultats);
@@ -134,7 +146,7 @@ TEST(BatchRun, WithoutPetalesFolderWritesHeaderAndMessages) {
     QTemporaryDir tmp;
     FakeMeasureRunner runner(tmp.path());
     ResultsModel model;
-    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path(), tmp.path() + "/RESULTATS").run();
+    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path() + "/PETALES", tmp.path() + "/RESULTATS").run();
     ASSERT_TRUE(bilan.ecrit);
     EXPECT_TRUE(runner.requests.isEmpty());
     const QStringList lines = fileLines(bilan.fichierResultats);
@@ -177,7 +189,7 @@ TEST(BatchRun, SingleLineResultsGiveNoLineButAreFiled) {
     FakeMeasureRunner runner(p.work);
     runner.resultsCsv["a.jpg"] = "\"Largeur (mm) : \";;\r\n";
     ResultsModel model;
-    const BilanBatch bilan = BatchRun(model, runner, p.direxe, p.work, p.resultats).run();
+    const BilanBatch bilan = BatchRun(model, runner, p.direxe, p.petales, p.resultats).run();
     EXPECT_EQ(fileLines(bilan.fichierResultats).size(), 6);
     EXPECT_EQ(lireOctets(p.resultats + "/PETALE1/results.csv"), runner.resultsCsv["a.jpg"]);
     EXPECT_EQ(bilan.sansValeurs.size(), 1);
@@ -190,7 +202,7 @@ TEST(BatchRun, ToolThatCannotStartGivesPetalsWithoutValues) {
     FakeMeasureRunner runner(p.work);
     runner.startFails = true;
     ResultsModel model;
-    const BilanBatch bilan = BatchRun(model, runner, p.direxe, p.work, p.resultats).run();
+    const BilanBatch bilan = BatchRun(model, runner, p.direxe, p.petales, p.resultats).run();
     EXPECT_TRUE(bilan.ecrit);
     EXPECT_EQ(bilan.sansValeurs.size(), 2);
     EXPECT_TRUE(QDir(p.resultats + "/PETALE2").exists());
@@ -201,8 +213,110 @@ TEST(BatchRun, UnwritableResultsFileIsReportedWithItsName) {
     ecrireOctets(tmp.path() + "/blocker", "a file where the folder should go");
     FakeMeasureRunner runner(tmp.path());
     ResultsModel model;
-    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path(), tmp.path() + "/blocker/RESULTATS").run();
+    const BilanBatch bilan = BatchRun(model, runner, tmp.path(), tmp.path() + "/PETALES", tmp.path() + "/blocker/RESULTATS").run();
     EXPECT_FALSE(bilan.ecrit);
     const QString message = messageEcritureImpossible(bilan);
     EXPECT_TRUE(message.contains(QStringLiteral("resultats_complets.csv"))) << message.toStdString();
+}
+
+namespace {
+// Every file under `dir`, by relative path, with its bytes.
+QMap<QString, QByteArray> tree(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
+    }
+    return files;
+}
+}  // namespace
+
+TEST(BatchRun, SeveralWorkersFileTheSameTreeAsOneEachInItsOwnFolder) {
+    ProgramFolder p;
+    FakeMeasureRunner runner;
+    runner.parallelRuns = true;
+    runner.delayMs = 15;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("leaflet.jpg_%1.jpg").arg(i);
+        p.crop(name);
+        if (i != 5) runner.resultsCsv[name] = FakeMeasureRunner::csvWithWidth(QByteArray::number(10 + i * 3).constData());
+    }
+    runner.errors["leaflet.jpg_5.jpg"] = "no claw found\n";
+
+    ResultsModel one, four;
+    BatchRun run1(one, runner, p.direxe, p.petales, p.tmp.path() + "/one");
+    const BilanBatch b1 = run1.run();
+    EXPECT_EQ(runner.mostAtOnce.load(), 1);
+    runner.mostAtOnce = 0;
+    runner.requests.clear();
+    BatchRun run4(four, runner, p.direxe, p.petales, p.tmp.path() + "/four");
+    run4.setWorkers(4);
+    QList<int> ended;
+    run4.onPetaleTermine = [&](const PetaleTermine& t) { ended << t.termines; };
+    const BilanBatch b4 = run4.run();
+
+    EXPECT_GE(runner.mostAtOnce.load(), 2);
+    EXPECT_EQ(ended, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QSet<QString> folders;
+    for (const RunRequest& r : runner.requests) {
+        folders.insert(r.workingDirectory);
+        EXPECT_TRUE(r.environment.contains(QStringLiteral("COROLANE_THREADS=%1").arg(threadsParMesure(QThread::idealThreadCount(), 4))));
+    }
+    EXPECT_EQ(folders.size(), 4);
+    EXPECT_EQ(tree(p.tmp.path() + "/one"), tree(p.tmp.path() + "/four"));
+    EXPECT_EQ(tree(p.tmp.path() + "/four").size(), 11 * 4 + 1);
+    EXPECT_EQ(one.rc, four.rc);
+    ASSERT_EQ(b4.sansValeurs.size(), 1);
+    EXPECT_EQ(b4.sansValeurs.first().numero, 8);  // _0 _1 _10 _11 _2 _3 _4 _5
+    EXPECT_EQ(b4.sansValeurs.first().raison, "no claw found");
+    EXPECT_EQ(b1.sansValeurs.first().raison, "no claw found");
+}
+
+TEST(BatchRun, ThreadsPerMeasurementShareTheCores) {
+    EXPECT_EQ(threadsParMesure(15, 4), 3);
+    EXPECT_EQ(threadsParMesure(15, 1), 15);
+    EXPECT_EQ(threadsParMesure(2, 4), 1);
+    EXPECT_EQ(threadsParMesure(1, 0), 1);
+}
+
+TEST(BatchRun, CancelledRunWritesNoResultsFile) {
+    ProgramFolder p;
+    FakeMeasureRunner runner;
+    runner.parallelRuns = true;
+    for (int i = 0; i < 6; ++i) {
+        p.crop(QStringLiteral("c%1.jpg").arg(i));
+        runner.resultsCsv[QStringLiteral("c%1.jpg").arg(i)] = FakeMeasureRunner::csvWithWidth("10");
+    }
+    ResultsModel model;
+    BatchRun run(model, runner, p.direxe, p.petales, p.resultats);
+    run.setWorkers(2);
+    run.onPetaleTermine = [&](const PetaleTermine&) { run.cancel(); };
+    const BilanBatch bilan = run.run();
+    EXPECT_TRUE(bilan.interrompu);
+    EXPECT_FALSE(bilan.ecrit);
+    EXPECT_LT(runner.requests.size(), 6);
+    EXPECT_FALSE(QFileInfo::exists(p.resultats + "/resultats_complets.csv"));
+}
+
+TEST(RecalculerResultats, ReadsThePetalFoldersAgainAfterOneIsCorrected) {
+    ProgramFolder p;
+    FakeMeasureRunner runner;
+    p.crop("a.jpg");
+    p.crop("b.jpg");
+    runner.resultsCsv["a.jpg"] = FakeMeasureRunner::csvWithWidth("10");
+    ResultsModel model;
+    const BilanBatch first = BatchRun(model, runner, p.direxe, p.petales, p.resultats).run();
+    EXPECT_EQ(first.nombreMesures, 1);
+
+    ecrireOctets(p.resultats + "/PETALE2/results.csv", FakeMeasureRunner::csvWithWidth("20"));
+    ResultsModel again;
+    const BilanBatch bilan = recalculerResultats(again, p.resultats);
+    EXPECT_EQ(bilan.nombrePetales, 2);
+    EXPECT_EQ(bilan.nombreMesures, 2);
+    EXPECT_TRUE(bilan.ecrit);
+    const QStringList lines = fileLines(p.resultats + "/resultats_complets.csv");
+    ASSERT_EQ(lines.size(), 2 + 6);
+    EXPECT_TRUE(lines.at(2).startsWith("2;20;"));
+    EXPECT_TRUE(lines.at(3).startsWith("Maximum;20,00;"));
 }

@@ -1,33 +1,58 @@
 #pragma once
-// A measurement tool stand-in: for each petal file name, what it leaves in the working directory.
+// A measurement tool stand-in: for each petal file name, what it leaves in its working directory.
 
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
+#include <QThread>
 #include <QVector>
+#include <atomic>
 
 #include "process_runner.h"
 #include "test_support.h"
 
 class FakeMeasureRunner : public ProcessRunner {
 public:
-    explicit FakeMeasureRunner(QString workDir) : m_workDir(std::move(workDir)) {}
+    /// `workDir` is used when a request names no working directory of its own.
+    explicit FakeMeasureRunner(QString workDir = QString()) : m_workDir(std::move(workDir)) {}
 
     /// The outputs left for the petal file `name`; a petal without an entry leaves nothing.
     QMap<QString, QByteArray> resultsCsv;
+    /// What the tool says on its standard error for the petal file `name`.
+    QMap<QString, QByteArray> errors;
     bool startFails = false;
+    bool parallelRuns = false;  // say it may run several at once
+    int delayMs = 0;            // each run takes this long
     QVector<RunRequest> requests;
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
 
     bool runAndWait(const RunRequest& r) override {
-        requests << r;
+        {
+            QMutexLocker lock(&m_mutex);
+            requests << r;
+        }
         if (startFails) return false;
+        const int now = ++running;
+        for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
         const QString name = r.arguments.isEmpty() ? QString() : QFileInfo(r.arguments.first()).fileName();
-        if (!resultsCsv.contains(name)) return true;
-        ecrireOctets(m_workDir + "/results.csv", resultsCsv.value(name));
-        ecrireOctets(m_workDir + "/IMAGE.jpg", "image of " + name.toUtf8());
-        ecrireOctets(m_workDir + "/IMAGE_overlapped_onglet.jpg", "claw of " + name.toUtf8());
-        ecrireOctets(m_workDir + "/longueur_largeur.jpg", "measures of " + name.toUtf8());
+        const QString dir = r.workingDirectory.isEmpty() ? m_workDir : r.workingDirectory;
+        if (r.result) {
+            r.result->started = true;
+            r.result->errorLines = QString::fromUtf8(errors.value(name)).split('\n');
+        }
+        if (resultsCsv.contains(name)) {
+            ecrireOctets(dir + "/results.csv", resultsCsv.value(name));
+            ecrireOctets(dir + "/IMAGE.jpg", "image of " + name.toUtf8());
+            ecrireOctets(dir + "/IMAGE_overlapped_onglet.jpg", "claw of " + name.toUtf8());
+            ecrireOctets(dir + "/longueur_largeur.jpg", "measures of " + name.toUtf8());
+        }
+        --running;
         return true;
     }
+    bool parallel() const override { return parallelRuns; }
 
     /// A results.csv as the tool writes it, with `first` as the first value.
     static QByteArray csvWithWidth(const char* first, const char* shape = "etroit") {
@@ -38,4 +63,5 @@ public:
 
 private:
     QString m_workDir;
+    QMutex m_mutex;
 };

@@ -3,98 +3,145 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "child_process.h"
 #include "fake_runner.h"
+#include "results_table.h"
 #include "test_support.h"
 
 namespace {
-// The cutting tool writes `crops` crops of leaflet.jpg; the measurement measures each of them.
+// The cutting tool writes `crops` crops of leaflet.jpg in its working folder; the measurement
+// measures each of them.
 class FakeChain : public ProcessRunner {
 public:
-    FakeChain(QString direxe, int crops) : m_direxe(direxe), m_crops(crops), m_measure(direxe) {}
+    explicit FakeChain(int crops) : m_crops(crops) {}
     QStringList programs;
     QStringList measured;
+    QStringList cutFolders;
     bool measureStartFails = false;  // as for a missing measurement tool
+    bool parallel() const override { return true; }
     bool runAndWait(const RunRequest& r) override {
+        QMutexLocker lock(&m_mutex);
         programs << QFileInfo(r.program).fileName();
-        if (r.program == QLatin1String(kCommandeSectorin)) {
-            if (lireOctets(m_direxe + "/leaflet.jpg") != "a readable scan") return true;
+        if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
+            cutFolders << r.workingDirectory;
+            if (lireOctets(r.workingDirectory + "/leaflet.jpg") != "a readable scan") return true;
+            if (r.result) *r.result = RunResult{true, false, 0, {"Attention : a warning of the cut"}};
             for (int i = 0; i < m_crops; ++i)
-                ecrireOctets(m_direxe + QStringLiteral("/PETALES/leaflet.jpg_%1.jpg").arg(i), "crop");
+                ecrireOctets(r.workingDirectory + QStringLiteral("/PETALES/leaflet.jpg_%1.jpg").arg(i), "crop");
             return true;
         }
         if (measureStartFails) return false;
         const QString name = QFileInfo(r.arguments.value(0)).fileName();
         measured << name;
-        m_measure.resultsCsv[name] = FakeMeasureRunner::csvWithWidth("12,5");
+        if (name != "leaflet.jpg_1.jpg") m_measure.resultsCsv[name] = FakeMeasureRunner::csvWithWidth("12,5");
+        m_measure.errors[name] = "no claw found\n";
         return m_measure.runAndWait(r);
     }
 
 private:
-    QString m_direxe;
+    QMutex m_mutex;
     int m_crops;
     FakeMeasureRunner m_measure;
 };
 }  // namespace
 
-TEST(HeadlessBatch, CutsMeasuresAndLeavesTreeAndArchiveInScanFolder) {
+TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     QTemporaryDir tmp;
-    const QString direxe = tmp.path();
-    ecrireOctets(direxe + "/PETALES/oldscan.jpg_0.jpg", "crop of an earlier scan");
-    ecrireOctets(direxe + "/elsewhere/my scan.jpg", "a readable scan");
-    FakeChain chain(direxe, 3);
+    const QString direxe = tmp.path() + "/prog";
+    ecrireOctets(direxe + "/PETALES/oldscan.jpg_0.jpg", "a crop the window's workflow left");
+    ecrireOctets(tmp.path() + "/elsewhere/my scan.jpg", "a readable scan");
+    ecrireOctets(tmp.path() + "/out/RESULTATS_my scan/RESULTATS/PETALE9/results.csv", "earlier");
+    FakeChain chain(3);
     HeadlessBatch batch(chain, direxe);
+    batch.setWorkers(2);
     QStringList progress;
     batch.onProgress = [&](const QString& l) { progress << l; };
 
-    const ResultatScan r = batch.mesurerScan(direxe + "/elsewhere/my scan.jpg");
-    ASSERT_TRUE(r.ok) << r.erreur.toStdString();
+    const ResultatScan r = batch.mesurerScan(tmp.path() + "/elsewhere/my scan.jpg", tmp.path() + "/out/RESULTATS_my scan");
+    EXPECT_FALSE(r.ok);  // one petal gave no values
+    EXPECT_TRUE(r.erreur.isEmpty()) << r.erreur.toStdString();
+    chain.measured.sort();
     EXPECT_EQ(chain.measured, (QStringList{"leaflet.jpg_0.jpg", "leaflet.jpg_1.jpg", "leaflet.jpg_2.jpg"}));
     EXPECT_EQ(chain.programs.first(), kCommandeSectorin);
-    EXPECT_TRUE(progress.contains(QStringLiteral("Pétale 2 / 3 : leaflet.jpg_1.jpg")));
-    EXPECT_EQ(r.dossier, direxe + "/RESULTATS_my scan");
+    ASSERT_EQ(chain.cutFolders.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(chain.cutFolders.first()));  // removed at the end
+    EXPECT_EQ(r.decoupe.errorLines, QStringList{"Attention : a warning of the cut"});
+    EXPECT_EQ(progress.filter(QRegularExpression("^Pétale [123] / 3 : leaflet\\.jpg_[012]\\.jpg \\(")).size(), 3)
+        << progress.join("\n").toStdString();
+
+    // The program folder is left alone.
+    EXPECT_EQ(QDir(direxe + "/PETALES").entryList(QDir::Files), QStringList{"oldscan.jpg_0.jpg"});
+    EXPECT_FALSE(QFileInfo::exists(direxe + "/leaflet.jpg"));
+
+    EXPECT_EQ(r.dossier, tmp.path() + "/out/RESULTATS_my scan");
+    EXPECT_FALSE(QFileInfo::exists(r.dossier + "/RESULTATS/PETALE9"));  // the earlier tree is replaced whole
     EXPECT_TRUE(QFileInfo::exists(r.dossier + "/RESULTATS/PETALE3/results.csv"));
     EXPECT_TRUE(QFileInfo::exists(r.dossier + "/RESULTATS/resultats_complets.csv"));
     EXPECT_TRUE(QFileInfo::exists(r.dossier + "/resultats.zip"));
+    EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"RESULTATS_my scan"});  // nothing temporary left beside it
     EXPECT_EQ(r.resume.size(), 118);
     EXPECT_EQ(r.resume.at(4), "Maximum : 12,50");
+    EXPECT_EQ(r.petales, (QStringList{"leaflet.jpg_0.jpg", "leaflet.jpg_1.jpg", "leaflet.jpg_2.jpg"}));
+    ASSERT_EQ(r.bilan.sansValeurs.size(), 1);
+    EXPECT_EQ(r.bilan.sansValeurs.first().raison, "no claw found");
+
+    const QList<QStringList> rows = lignesTable("my scan.jpg", r);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0), (QStringList{"my scan.jpg", "1", "leaflet.jpg_0.jpg", "12.5", "21.17", "19.05", "4.23", "0",
+                                       "50", "55.56", "48.2", "12.5", "36.67", "elliptique", "étroit", "oblong", "ok"}));
+    EXPECT_EQ(rows.at(1).mid(0, 4), (QStringList{"my scan.jpg", "2", "leaflet.jpg_1.jpg", ""}));
+    EXPECT_EQ(rows.at(1).last(), "no claw found");
 }
 
-TEST(HeadlessBatch, BadScansGiveMessagesNamingThem) {
+TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
     ecrireOctets(direxe + "/garbage.jpg", "not an image");
-    FakeChain chain(direxe, 2);
+    ecrireOctets(direxe + "/RESULTATS_garbage/resultats.zip", "earlier");
+    FakeChain chain(2);
     HeadlessBatch batch(chain, direxe);
 
-    const ResultatScan missing = batch.mesurerScan(direxe + "/missing.jpg");
+    const ResultatScan missing = batch.mesurerScan(direxe + "/missing.jpg", direxe + "/RESULTATS_missing");
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.erreur.contains("missing.jpg"));
     EXPECT_TRUE(chain.programs.isEmpty());
 
-    ecrireOctets(direxe + "/PETALES/in petales.jpg", "a readable scan");
-    const ResultatScan inPetales = batch.mesurerScan(direxe + "/PETALES/in petales.jpg");
-    EXPECT_FALSE(inPetales.ok);
-    EXPECT_TRUE(QFileInfo::exists(direxe + "/PETALES/in petales.jpg"));  // the user's file is kept
-
-    const ResultatScan unreadable = batch.mesurerScan(direxe + "/garbage.jpg");
+    const ResultatScan unreadable = batch.mesurerScan(direxe + "/garbage.jpg", direxe + "/RESULTATS_garbage");
     EXPECT_FALSE(unreadable.ok);
     EXPECT_TRUE(unreadable.erreur.contains("garbage.jpg"));
     EXPECT_TRUE(chain.measured.isEmpty());
+    EXPECT_EQ(lireOctets(direxe + "/RESULTATS_garbage/resultats.zip"), "earlier");
+    const QList<QStringList> rows = lignesTable("garbage.jpg", unreadable);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().at(1), "");
+    EXPECT_EQ(rows.first().last(), unreadable.erreur);
+
+    // A scan inside the folder its results replace would be removed with the earlier results.
+    ecrireOctets(direxe + "/RESULTATS_inside/inside.jpg", "a readable scan");
+    const ResultatScan inside = batch.mesurerScan(direxe + "/RESULTATS_inside/inside.jpg", direxe + "/RESULTATS_inside");
+    EXPECT_FALSE(inside.ok);
+    EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS_inside/inside.jpg"));
 }
 
 TEST(HeadlessBatch, MeasurementToolThatCannotStartIsSaid) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
     ecrireOctets(direxe + "/scan.jpg", "a readable scan");
-    FakeChain chain(direxe, 2);
+    FakeChain chain(2);
     chain.measureStartFails = true;
     HeadlessBatch batch(chain, direxe);
     QStringList progress;
     batch.onProgress = [&](const QString& l) { progress << l; };
-    const ResultatScan r = batch.mesurerScan(direxe + "/scan.jpg");
+    const ResultatScan r = batch.mesurerScan(direxe + "/scan.jpg", direxe + "/RESULTATS_scan");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(progress.filter(direxe + "/petales").size(), 1) << progress.join("\n").toStdString();
+}
+
+TEST(ResultsTable, FieldsWithCommasOrQuotesAreQuoted) {
+    EXPECT_EQ(ligneCsv({"a", "b,c", "say \"hi\"", ""}), "a,\"b,c\",\"say \"\"hi\"\"\",");
+    EXPECT_EQ(colonnesTable().size(), 3 + 13 + 1);
 }

@@ -1,0 +1,95 @@
+#include "results_table.h"
+
+#include <QHash>
+#include <QSaveFile>
+
+#include "petal_values.h"
+#include "results_model.h"
+
+QStringList colonnesTable() {
+    return {QStringLiteral("scan"),
+            QStringLiteral("petale"),
+            QStringLiteral("fichier"),
+            QStringLiteral("largeur_mm"),
+            QStringLiteral("longueur_mm"),
+            QStringLiteral("longueur_sans_onglet_mm"),
+            QStringLiteral("longueur_onglet_mm"),
+            QStringLiteral("echancrure_mm"),
+            QStringLiteral("ratio_largeur_longueur_pct"),
+            QStringLiteral("ratio_largeur_longueur_sans_onglet_pct"),
+            QStringLiteral("intersection_largeur_pct"),
+            QStringLiteral("fenetre_glissante_pct"),
+            QStringLiteral("niveau_fenetre_pct"),
+            QStringLiteral("forme_ovale_obovale_elliptique"),
+            QStringLiteral("forme_large_etroit_orbiculaire"),
+            QStringLiteral("forme_oblong"),
+            QStringLiteral("statut")};
+}
+
+namespace {
+constexpr const char* kStatutOk = "ok";
+constexpr const char* kSansRaison = "aucune valeur lue";
+}  // namespace
+
+QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r) {
+    QList<QStringList> lignes;
+    if (r.petales.isEmpty()) {
+        QStringList l{scanFichier, QString(), QString()};
+        for (int k = 0; k < kNombreMesures; ++k) l << QString();
+        l << (r.erreur.isEmpty() ? QString::fromUtf8(kSansRaison) : r.erreur);
+        lignes << l;
+        return lignes;
+    }
+    // The petals' lines of resultats_complets.csv: "n;13 fields;", after its header line.
+    QHash<int, QStringList> valeurs;
+    for (qsizetype i = 1; i < r.lignes.size(); ++i) {
+        const QStringList champs = r.lignes.at(i).split(QLatin1Char(';'));
+        bool ok = false;
+        const int n = champs.value(0).toInt(&ok);
+        if (ok && champs.size() >= kNombreMesures + 1) valeurs.insert(n, champs.mid(1, kNombreMesures));
+    }
+    QHash<int, QString> raisons;
+    for (const PetaleSansValeurs& p : r.bilan.sansValeurs)
+        raisons.insert(p.numero, p.raison.isEmpty() ? QString::fromUtf8(kSansRaison) : p.raison);
+
+    for (int n = 1; n <= r.petales.size(); ++n) {
+        QStringList l{scanFichier, QString::number(n), r.petales.at(n - 1)};
+        const QStringList v = valeurs.value(n);
+        for (int k = 0; k < kNombreMesures; ++k) {
+            QString champ = v.value(k);
+            // The tool's own digits, with the point R and pandas expect.
+            if (k <= kDernierSlotNumerique) champ.replace(QLatin1Char(','), QLatin1Char('.'));
+            l << champ;
+        }
+        l << (valeurs.contains(n) ? QString::fromUtf8(kStatutOk) : raisons.value(n, QString::fromUtf8(kSansRaison)));
+        lignes << l;
+    }
+    return lignes;
+}
+
+QString ligneCsv(const QStringList& champs) {
+    QStringList sortie;
+    for (const QString& c : champs) {
+        if (c.contains(QLatin1Char(',')) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
+            c.contains(QLatin1Char('\r'))) {
+            QString q = c;
+            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            sortie << QLatin1Char('"') + q + QLatin1Char('"');
+        } else {
+            sortie << c;
+        }
+    }
+    return sortie.join(QLatin1Char(','));
+}
+
+bool ecrireTable(const QList<QStringList>& lignes, const QString& path, QString* erreur) {
+    QByteArray contenu = ligneCsv(colonnesTable()).toUtf8() + "\n";
+    for (const QStringList& l : lignes) contenu += ligneCsv(l).toUtf8() + "\n";
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
+        if (erreur) *erreur = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
