@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 using namespace petal_synth;
@@ -100,9 +101,23 @@ TEST(PetalCrop, DrawsAntiAliasedPetalOnDarkBackground) {
     cv::Mat ring = far & ~inner;
     cv::Mat mid = (grey > 60) & (grey < 140) & ring;
     EXPECT_GT(cv::countNonZero(mid), 100);
-    // Area of the drawn mask against the analytic outline, within a fraction of a percent.
-    const double w = presetSpec(BladeShape::Elliptic).widthMm / kMmPerPx;
-    EXPECT_NEAR(cv::countNonZero(c.petalMask), cv::countNonZero(c.petalMask), 1);
+    // Area of the drawn mask against the analytic outline, within a fraction of a percent. The
+    // design: an elliptic blade of 6 x 12 mm whose bottom cap is cut where its half-width falls
+    // to the claw's 0.4 mm, on a straight claw of 0.8 x 2 mm whose two free corners are rounded
+    // with a radius of a fifth of the claw's half-width: 129718 pixels. The polygon fill also
+    // takes the supersampled pixels its edges run through, which moves the outline out by about
+    // a fifth of a pixel, some 0.23 % of the area here, never in.
+    const PetalSpec design = presetSpec(BladeShape::Elliptic);
+    const double w = design.widthMm / kMmPerPx;
+    const double a = w / 2, b = design.bladeLengthMm / kMmPerPx / 2;  // semi-axes of the blade, pixels
+    const double halfClaw = design.clawWidthMm / kMmPerPx / 2, clawLength = design.clawLengthMm / kMmPerPx;
+    const double corner = 0.2 * halfClaw;
+    const double yCut = -std::sqrt(1 - (halfClaw / a) * (halfClaw / a));  // cut height, -1 at the bottom
+    const double blade = 2 * a * b * (CV_PI / 4 - (yCut * std::sqrt(1 - yCut * yCut) + std::asin(yCut)) / 2);
+    const double claw = 2 * halfClaw * clawLength - 2 * (1 - CV_PI / 4) * corner * corner;
+    const double area = cv::countNonZero(c.petalMask);
+    EXPECT_GE(area, blade + claw);
+    EXPECT_LE(area, 1.003 * (blade + claw));
     EXPECT_GE(c.image.cols, int(w) + 60);
     // The claw lies at the bottom, below the junction.
     const cv::Rect clawBox = cv::boundingRect(c.clawMask);
