@@ -1,0 +1,193 @@
+// The correction mode of the main window with a stand-in measurement tool: the handles start
+// where the last measurement put the points, follow the mouse at any zoom, and "Mesurer à
+// nouveau" passes their image positions to the tool.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "correction_overlay.h"
+#include "fakes.h"
+#include "main_window.h"
+#include "scratch.h"
+
+namespace {
+
+// 200 x 400 pictures of an upright petal: blade x 50..149 over rows 20..299, claw x 90..109 over
+// rows 300..379; `only` draws just the claw.
+bool drawPetal(const QString& path, bool mask, bool clawOnly = false) {
+    QImage image(200, 400, QImage::Format_RGB32);
+    image.fill(mask ? Qt::black : QColor(20, 20, 20));
+    QPainter p(&image);
+    const QColor petal = mask ? Qt::white : QColor(240, 205, 215);
+    if (!clawOnly) p.fillRect(QRect(QPoint(50, 20), QPoint(149, 299)), petal);
+    p.fillRect(QRect(QPoint(90, 300), QPoint(109, 379)), petal);
+    p.end();
+    return image.save(path, path.endsWith(".png") ? "PNG" : "JPEG", 100);
+}
+
+QByteArray results(const char* width) {
+    return QByteArray("\"Largeur (mm) : \";\"Longueur (mm): \";;\r\n\"") + width + "\";\"7,6\";;\r\n";
+}
+
+struct Folder : Scratch {
+    Folder() {
+        QDir(dir()).mkdir("PETALES");
+        drawPetal(path("PETALES/leaflet.jpg_0.jpg"), false);
+        enter();
+    }
+    // What a measurement leaves: the working images, the keypoints, the picture and the values.
+    void measured(const char* width, bool withResults = true) {
+        drawPetal(path("IMAGE.jpg"), false);
+        drawPetal(path("IMAGERES_ONGLET.jpg"), true, true);
+        drawPetal(path("bw.jpg"), true);
+        write("result.txt", "id,name,x,y\r\n1,apex,100,20\r\n1,base,100,379\r\n");
+        drawPetal(path("longueur_largeur.jpg"), false);
+        if (withResults) write("results.csv", results(width));
+    }
+};
+
+struct Window {
+    explicit Window(Folder& folder) : form(folder.dir(), runner, dialogs) {
+        form.show();
+        runner.effect = [&folder, this](const RunRequest&) { folder.measured(nextWidth, !failNext); };
+    }
+    void measure(const Folder& folder) {
+        dialogs.openAnswers << folder.path("PETALES/leaflet.jpg_0.jpg");
+        form.Button8->click();
+        form.Button2->click();
+    }
+    // Presses at `from` and releases at `to`, in the handles' own coordinates.
+    void drag(QPoint from, QPoint to) {
+        QWidget* w = form.Poignees;
+        const auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    ScriptedDialogs dialogs;
+    RecordingRunner runner;
+    TForm1 form;
+    const char* nextWidth = "10,58";
+    bool failNext = false;
+};
+
+}  // namespace
+
+class CorrectionAtZoom : public ::testing::TestWithParam<int> {};
+
+TEST_P(CorrectionAtZoom, DraggedHandlesMakeTheCommandLine) {
+    const int zoom = GetParam();
+    Folder folder;
+    Window w(folder);
+    w.measure(folder);
+    ASSERT_TRUE(w.form.ButtonCorriger->isEnabled());
+    EXPECT_FALSE(w.form.ButtonMesurerANouveau->isEnabled());
+
+    w.form.ButtonCorriger->click();
+    ASSERT_TRUE(w.form.enCorrection());
+    EXPECT_TRUE(w.form.Poignees->isVisible());
+    w.form.TrackBar1->setValue(zoom);  // the handles follow the zoom
+    EXPECT_EQ(w.form.Poignees->size(), QSize(200 * zoom / 100, 400 * zoom / 100));
+    const PointsCorrection start = w.form.Poignees->points();
+    EXPECT_EQ(start.apex, QPoint(100, 20));
+    EXPECT_EQ(start.base, QPoint(100, 379));
+    // Across the blade at the claw's last row, 15 pixels beyond its edges (JPEG may blur a pixel).
+    EXPECT_NEAR(start.onglet.y1(), 300, 1);
+    EXPECT_NEAR(start.onglet.y2(), 300, 1);
+    EXPECT_NEAR(start.onglet.x1(), 35, 1);
+    EXPECT_NEAR(start.onglet.x2(), 164, 1);
+
+    // Screen position of an image pixel at this zoom, and the pixel under a screen position.
+    const auto screen = [zoom](QPoint image) { return image * zoom / 100; };
+    w.drag(screen({100, 20}), screen({110, 30}));           // the apex
+    w.drag(screen(start.onglet.p2()), screen({170, 310}));  // one end of the claw line
+    EXPECT_TRUE(w.form.ButtonAnnuler->isEnabled());
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(110, 30));
+
+    w.nextWidth = "11,00";
+    w.form.ButtonMesurerANouveau->click();
+    ASSERT_EQ(w.runner.requests.size(), 2);
+    const RunRequest& again = w.runner.requests.last();
+    EXPECT_EQ(again.program, folder.path("petales"));
+    EXPECT_EQ(again.arguments, (QStringList{"--apex", "110,30", "--base", "100,379", "--claw-cut",
+                                            QString("%1,%2,170,310").arg(start.onglet.x1()).arg(start.onglet.y1()),
+                                            "--reuse-segmentation"}));
+    // The new picture and values replace the old ones.
+    EXPECT_FALSE(w.form.enCorrection());
+    EXPECT_TRUE(w.form.MemoMesures->toPlainText().startsWith("Largeur (mm) : 11,00"));
+    EXPECT_TRUE(w.form.Panel2->isVisible());
+    EXPECT_TRUE(w.dialogs.messages.isEmpty()) << w.dialogs.messages.join("\n").toStdString();
+
+    // Correcting again starts from the points just used, not from the tool's first guess.
+    w.form.ButtonCorriger->click();
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(110, 30));
+    EXPECT_EQ(w.form.Poignees->points().onglet.p2(), QPoint(170, 310));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, CorrectionAtZoom, ::testing::Values(50, 100),
+                         [](const auto& i) { return "zoom" + std::to_string(i.param); });
+
+TEST(Correction, AnnulerUndoesTheLastDragEachTime) {
+    Folder folder;
+    Window w(folder);
+    w.measure(folder);
+    w.form.TrackBar1->setValue(100);
+    w.form.ButtonCorriger->click();
+    ASSERT_TRUE(w.form.enCorrection());
+    const PointsCorrection start = w.form.Poignees->points();
+    w.drag({100, 20}, {120, 40});   // apex
+    w.drag({100, 379}, {95, 370});  // base
+    w.drag({10, 10}, {60, 60});     // nothing there: no drag to undo
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(95, 370));
+    w.form.ButtonAnnuler->click();
+    EXPECT_EQ(w.form.Poignees->points().base, start.base);
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(120, 40));
+    w.form.ButtonAnnuler->click();
+    EXPECT_EQ(w.form.Poignees->points(), start);
+    EXPECT_FALSE(w.form.ButtonAnnuler->isEnabled());
+
+    // Dragging the line itself moves it whole.
+    const QPoint middle = (start.onglet.p1() + start.onglet.p2()) / 2;
+    w.drag(middle, middle + QPoint(0, -20));
+    EXPECT_EQ(w.form.Poignees->points().onglet, start.onglet.translated(0, -20));
+
+    // "Corriger" once more leaves the correction mode for the measurement's picture.
+    w.form.ButtonCorriger->click();
+    EXPECT_FALSE(w.form.enCorrection());
+    EXPECT_FALSE(w.form.Poignees->isVisible());
+    EXPECT_FALSE(w.form.ButtonMesurerANouveau->isEnabled());
+}
+
+TEST(Correction, AFailedMeasurementWithWorkingImagesCanBeCorrected) {
+    Folder folder;
+    Window w(folder);
+    w.failNext = true;
+    w.runner.exitCode = 1;
+    w.runner.errorLines = {"no claw found"};
+    w.measure(folder);
+    ASSERT_EQ(w.form.MemoMesures->toPlainText(), "La mesure a échoué\nno claw found");
+    ASSERT_TRUE(w.form.ButtonCorriger->isEnabled());
+    w.form.ButtonCorriger->click();
+    EXPECT_TRUE(w.form.enCorrection());
+    EXPECT_FALSE(w.form.Image1->pixmap().isNull());
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(100, 20));
+
+    // The re-measure succeeds: values, picture and downloads.
+    w.failNext = false;
+    w.runner.exitCode = 0;
+    w.runner.errorLines.clear();
+    w.form.ButtonMesurerANouveau->click();
+    EXPECT_TRUE(w.form.MemoMesures->toPlainText().startsWith("Largeur (mm) : 10,58"));
+    EXPECT_TRUE(w.form.Panel2->isVisible());
+}
