@@ -23,3 +23,10 @@ bool installerTraductionQt(QCoreApplication& app) {
     }
     return QCoreApplication::installTranslator(francais);
 }
+
+QFont policeInterface(int pixels, bool gras) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(gras);
+    return f;
+}

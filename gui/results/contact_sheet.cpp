@@ -1,0 +1,169 @@
+#include "contact_sheet.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <algorithm>
+
+#include "app_font.h"
+
+namespace {
+constexpr int kMarge = 10;
+constexpr int kHauteurTitre = 34;
+constexpr int kHauteurImage = 350;
+constexpr int kHauteurLigne = 24;
+constexpr int kQualiteJpeg = 90;  // the lines and the text stay sharp
+
+const QColor kRougeRaison(200, 0, 0);
+
+// The picture read at the size that fits `box`, aspect kept; a null image when it cannot be read.
+QImage imageAjustee(const QString& path, const QSize& box) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize taille = reader.size();
+    if (taille.isValid() && !taille.isEmpty()) reader.setScaledSize(taille.scaled(box, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QString ligneValeur(const BatchPetal& p, const char* nom, int slot) {
+    const std::optional<double> v = valeurMm(p, slot);
+    return QString::fromUtf8(nom) + QStringLiteral(" : ") +
+           (v ? arrondit(*v) + QStringLiteral(" mm") : QStringLiteral("–"));
+}
+
+void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& resultsDir, const BatchPetal& p) {
+    painter.fillRect(cellule, Qt::white);
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawRect(cellule.adjusted(0, 0, -1, -1));
+
+    const int largeurTexte = cellule.width() - 2 * kMarge;
+    painter.setPen(Qt::black);
+    painter.setFont(policeInterface(20, true));
+    painter.drawText(QRect(cellule.left() + kMarge, cellule.top() + 4, largeurTexte, kHauteurTitre - 4),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PETALE %1").arg(p.number));
+
+    const QRect cadre(cellule.left() + kMarge, cellule.top() + kHauteurTitre, largeurTexte, kHauteurImage);
+    QString image = p.values ? resultsDir + QStringLiteral("/PETALE%1/longueur_largeur.jpg").arg(p.number) : p.crop;
+    if (!p.values && !QFileInfo(image).isFile())  // the copy the tool made of its input
+        image = resultsDir + QStringLiteral("/PETALE%1/IMAGE.jpg").arg(p.number);
+    const QImage photo = imageAjustee(image, cadre.size());
+    if (photo.isNull()) {
+        painter.fillRect(cadre, QColor(235, 235, 235));
+        painter.setPen(Qt::darkGray);
+        painter.setFont(policeInterface(16));
+        painter.drawText(cadre, Qt::AlignCenter, QStringLiteral("image absente"));
+    } else {
+        QRect r(QPoint(0, 0), photo.size());
+        r.moveCenter(cadre.center());
+        painter.drawImage(r.topLeft(), photo);
+    }
+
+    QRect texte(cellule.left() + kMarge, cadre.bottom() + 1 + 6, largeurTexte,
+                cellule.bottom() - cadre.bottom() - 6 - kMarge / 2);
+    painter.setFont(policeInterface(17));
+    if (p.values) {
+        painter.setPen(Qt::black);
+        const QStringList lignes{ligneValeur(p, "Largeur", kSlotLargeur), ligneValeur(p, "Longueur", kSlotLongueur),
+                                 ligneValeur(p, "Longueur sans onglet", kSlotLongueurSansOnglet),
+                                 ligneValeur(p, "Onglet", kSlotOnglet)};
+        for (int i = 0; i < lignes.size(); ++i)
+            painter.drawText(QRect(texte.left(), texte.top() + i * kHauteurLigne, texte.width(), kHauteurLigne),
+                             Qt::AlignLeft | Qt::AlignVCenter, lignes.at(i));
+        return;
+    }
+    painter.setPen(kRougeRaison);
+    painter.setFont(policeInterface(17, true));
+    painter.drawText(QRect(texte.left(), texte.top(), texte.width(), kHauteurLigne), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromUtf8(kTexteSansValeurs));
+    const QRect raison = texte.adjusted(0, kHauteurLigne, 0, 0);
+    painter.setFont(policeInterface(15));
+    const QString texteRaison =
+        p.reason.trimmed().isEmpty() ? QStringLiteral("(l'outil de mesure n'a rien dit)") : p.reason.trimmed();
+    // A long reason is cut at the cell's last line rather than drawn over the next cell.
+    painter.save();
+    painter.setClipRect(raison);
+    painter.drawText(raison, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, texteRaison);
+    painter.restore();
+}
+}  // namespace
+
+std::optional<double> valeurMm(const BatchPetal& p, int q) {
+    if (!p.values || q < 0 || q > kDernierSlotNumerique) return std::nullopt;
+    const doubleex& v = p.values->mesures[q];
+    if (!v.correct || v.isstring) return std::nullopt;
+    return v.nombre;
+}
+
+SheetLayout sheetLayout(int petals) {
+    SheetLayout l;
+    if (petals <= 0) return l;
+    l.columns = std::min(petals, kPlancheColonnesMax);
+    const int lignes = (petals + l.columns - 1) / l.columns;
+    l.rowsPerSheet = std::min(lignes, kPlancheLignesMax);
+    l.sheets = (lignes + l.rowsPerSheet - 1) / l.rowsPerSheet;
+    return l;
+}
+
+QStringList sheetFileNames(int sheets) {
+    if (sheets == 1) return {QString::fromLatin1(kPlanche)};
+    QStringList noms;
+    for (int i = 1; i <= sheets; ++i) noms << QStringLiteral("planche_%1.jpg").arg(i);
+    return noms;
+}
+
+QRect sheetCellRect(const SheetLayout& layout, int indexOnSheet) {
+    const int colonne = indexOnSheet % layout.columns;
+    const int ligne = indexOnSheet / layout.columns;
+    return QRect(QPoint(colonne * kCellulePlanche.width(), ligne * kCellulePlanche.height()), kCellulePlanche);
+}
+
+QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals) {
+    const SheetLayout layout = sheetLayout(petals.size());
+    QList<QImage> planches;
+    for (int s = 0; s < layout.sheets; ++s) {
+        const int debut = s * layout.cellsPerSheet();
+        const int nombre = std::min<int>(layout.cellsPerSheet(), petals.size() - debut);
+        const int lignes = (nombre + layout.columns - 1) / layout.columns;
+        QImage planche(layout.columns * kCellulePlanche.width(), lignes * kCellulePlanche.height(),
+                       QImage::Format_RGB32);
+        planche.fill(Qt::white);
+        QPainter painter(&planche);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        for (int i = 0; i < nombre; ++i)
+            dessinerCellule(painter, sheetCellRect(layout, i), resultsDir, petals.at(debut + i));
+        painter.end();
+        planches << planche;
+    }
+    return planches;
+}
+
+bool writeContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals, QStringList* written,
+                        QString* erreur) {
+    const QDir dossier(resultsDir);
+    // A sheet of an earlier, larger batch must not stay beside the new ones.
+    for (const QString& ancien :
+         dossier.entryList({QStringLiteral("planche.jpg"), QStringLiteral("planche_*.jpg")}, QDir::Files))
+        (void)QFile::remove(dossier.filePath(ancien));  // a failure shows when the new one is written
+
+    const QList<QImage> planches = renderContactSheets(resultsDir, petals);
+    const QStringList noms = sheetFileNames(planches.size());
+    for (int i = 0; i < planches.size(); ++i) {
+        const QString chemin = dossier.filePath(noms.at(i));
+        QImageWriter writer(chemin, "jpg");
+        writer.setQuality(kQualiteJpeg);
+        if (!writer.write(planches.at(i))) {
+            if (erreur)
+                *erreur = QStringLiteral("Impossible d'écrire la planche « %1 » : %2")
+                              .arg(QDir::toNativeSeparators(chemin), writer.errorString());
+            return false;
+        }
+        if (written) *written << chemin;
+    }
+    return true;
+}
