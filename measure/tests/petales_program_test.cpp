@@ -17,7 +17,6 @@
 
 #include "petales_constants.h"
 #include "program_folder.h"
-#include "text_format.h"
 
 using namespace petales;
 using namespace petales_test;
@@ -41,14 +40,11 @@ const std::string kHeader =
             "Niveau de la fen\xC3\xAAtre (% de la longueur sans onglet): ", "Forme ovale, obovale, elliptique: ",
             "Forme large,\xC3\xA9troit, orbiculaire: ", "Forme oblong: "});
 
-std::string mm(double px) { return doubleToStringRounded(px * kMm, 2); }
-std::string pct(double v) { return doubleToStringRounded(v, 2); }
-
-// Every chord of the blade crosses its 100 columns and ends one pixel beyond each side; the
-// direction of a vertical axis (180.00000000000003 degrees) moves the forward end one row.
-const double kWidth = std::hypot(101.0, 1.0);
-// The claw outline loses its first point (the top-left corner); the other diagonal stays.
-const double kClawLength = std::hypot(59.0, 39.0);
+// Both drawn petals share the blade's width and the claw. Every chord of the blade crosses its
+// 100 columns and ends one pixel beyond each side; the direction of a vertical axis
+// (180.00000000000003 degrees) moves the forward end one row: hypot(101, 1) = 101.005 pixels,
+// 101.005 * 25.4 / 1200 = 2.1379 mm. The claw outline loses its first point (the top-left
+// corner); the other diagonal stays: hypot(59, 39) = 70.725 pixels, 1.4970 mm.
 
 }  // namespace
 
@@ -60,17 +56,15 @@ TEST(PetalesRun, RectangleBladeWithRectangleClaw) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
     // Apex (150, 50), base (150, 289) at the bottom of the claw. Base without claw: the claw
-    // widened by 10 pixels leaves the blade from row 239 up, so (150, 239).
-    const double lengthWithClaw = 239, lengthWithoutClaw = 189;
-    // The widest chord is the first full one from the base: row 249, from (99, 248) to
-    // (200, 249). It meets the vertical length line at (150, 248), 9 pixels from its base end.
-    const double intersection = 9 * 100 / lengthWithoutClaw;
-    // Constant width: the first window wins, centre trunc(0.3 * 189) = 56.
-    const double level = 56 * 100 / lengthWithoutClaw;
-    EXPECT_EQ(f.dir.read(kResultsFile),
-              kHeader + quoted({mm(kWidth), mm(lengthWithClaw), mm(lengthWithoutClaw), mm(kClawLength), "0",
-                                pct(kWidth * 100 / lengthWithClaw), pct(kWidth * 100 / lengthWithoutClaw),
-                                pct(intersection), "0", pct(level), "ovale", "etroit", "oblong"}));
+    // widened by 10 pixels leaves the blade from row 239 up, so (150, 239). The lengths are
+    // 239 and 189 pixels, 5.0588 and 4.0005 mm. Ratios of the width: 10100.5 / 239 = 42.261
+    // and 10100.5 / 189 = 53.442. The widest chord is the first full one from the
+    // base: row 249, from (99, 248) to (200, 249). It meets the vertical length line at
+    // (150, 248), 9 pixels from its base end: 900 / 189 = 4.762 %. Constant width: the first
+    // window wins, centre trunc(0.3 * 189) = 56, level 5600 / 189 = 29.630 %. Two decimals,
+    // halves away from zero, trailing zeros dropped, decimal comma.
+    EXPECT_EQ(f.dir.read(kResultsFile), kHeader + quoted({"2,14", "5,06", "4", "1,5", "0", "42,26", "53,44", "4,76",
+                                                          "0", "29,63", "ovale", "etroit", "oblong"}));
 
     // The outline loses the top-left corner (100, 50), its first point; the box stays.
     EXPECT_EQ(f.dir.read(kRequestFile),
@@ -160,16 +154,13 @@ TEST(PetalesRun, NotchedBlade) {
     // The V cut ends at (150, 80): the apex is (150, 81), 31 rows below the lobe line
     // through the top corners. The perpendicular through the apex comes out one column to the
     // left (its ends are truncated on their own), so the notch foot is (149, 50).
-    const double notch = std::hypot(1.0, 31.0);
-    const double lengthWithClaw = std::hypot(1.0, 239.0);  // base (150, 289) to the foot
-    const double lengthWithoutClaw = 239 - 81;
-    const double intersection = 9 * 100 / lengthWithoutClaw;
-    const double level = 47 * 100 / lengthWithoutClaw;  // centre trunc(0.3 * 158)
-    EXPECT_NEAR(notch, 30, 1.5);                        // the drawn cut is 30 rows deep
-    EXPECT_EQ(f.dir.read(kResultsFile),
-              kHeader + quoted({mm(kWidth), mm(lengthWithClaw), mm(lengthWithoutClaw), mm(kClawLength), mm(notch),
-                                pct(kWidth * 100 / lengthWithClaw), pct(kWidth * 100 / lengthWithoutClaw),
-                                pct(intersection), "0", pct(level), "ovale", "etroit", "oblong"}));
+    // The notch is hypot(1, 31) = 31.016 pixels, 0.6565 mm, close to the 30 rows of the drawn
+    // cut. The length with claw runs from the base (150, 289) to the foot: hypot(1, 239) =
+    // 239.002 pixels, 5.0589 mm; without claw 239 - 81 = 158 pixels, 3.3443 mm. Ratios:
+    // 10100.5 / 239.002 = 42.261 and 10100.5 / 158 = 63.927. Intersection 900 / 158 = 5.696 %;
+    // level at centre trunc(0.3 * 158) = 47, 4700 / 158 = 29.747 %.
+    EXPECT_EQ(f.dir.read(kResultsFile), kHeader + quoted({"2,14", "5,06", "3,34", "1,5", "0,66", "42,26", "63,93",
+                                                          "5,7", "0", "29,75", "ovale", "etroit", "oblong"}));
 
     const cv::Mat drawing = cv::imread((f.dir / kLengthWidthFile).string());
     const cv::Vec3b lobeLine = drawing.at<cv::Vec3b>(50, 120), notchLine = drawing.at<cv::Vec3b>(65, 150);
