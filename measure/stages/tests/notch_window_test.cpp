@@ -52,7 +52,8 @@ TEST(Notch, DepthOfExactlyFiveIsANotch) {
     // Lobe tips (214, 11) and (111, 83) are the farthest points from the base (150, 400) on
     // each side. The foot of the perpendicular from the apex (162, 53) onto their line lies
     // at t = 8380 / 15793 from (214, 11) toward (111, 83), that is (159.35, 49.20), which
-    // truncates to (159, 49): a notch segment of hypot(3, 4) = 5 exactly, the threshold.
+    // truncates to (159, 49): a notch segment of hypot(3, 4) = 5 exactly, the threshold. The
+    // perpendicular's truncated ends, (448, 462) and (-124, -356), give the same foot.
     const std::vector<cv::Point> outline = {{111, 83}, {162, 53}, {214, 11}, {200, 400}, {150, 400}, {100, 400}};
     const Notch n = findNotch(outline, 1, 4);
     EXPECT_EQ(n.firstLobeTip, cv::Point(214, 11));
