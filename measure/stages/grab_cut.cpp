@@ -50,6 +50,7 @@ constexpr double kGamma = 50;
 constexpr double kLambda = 9 * kGamma;
 constexpr double kSingularFix = 0.01;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr int kMaxSquaredDistance = 3 * 255 * 255;
 
 bool isBackgroundLabel(uchar label) { return label == cv::GC_BGD || label == cv::GC_PR_BGD; }
 bool isProbableLabel(uchar label) { return label == cv::GC_PR_BGD || label == cv::GC_PR_FGD; }
@@ -187,13 +188,14 @@ private:
 
 // The Boykov-Kolmogorov max-flow on the pixel graph, with the library's edge numbering (pairs of
 // opposite edges from index 2, each vertex's edges in a list newest first), its active queue,
-// its tree growth, augmentation and orphan adoption, step for step.
+// its tree growth, augmentation and orphan adoption, step for step. Each vertex also keeps the
+// vertex its parent edge leads to, so walks up a tree do not wait on the edge's load.
 class PixelGraph {
 public:
     struct Vertex {
-        int next;    // 1 + index of the next active vertex; 0 when not in the active queue
-        int parent;  // edge to the parent, kTerminal, kOrphan, or 0 in no tree
-        int first;   // newest edge of this vertex; 0 for none
+        int next;          // 1 + index of the next active vertex; 0 when not in the active queue
+        int parent;        // edge to the parent, kTerminal, kOrphan, or 0 in no tree
+        int parentVertex;  // where the parent edge leads, while `parent` is an edge
         int ts;
         int dist;
         std::uint8_t t;  // 0 source tree, 1 sink tree
@@ -206,21 +208,8 @@ public:
     };
 
     std::vector<Vertex> vertices;  // the pixels, then the queue's sentinel
+    std::vector<int> firstEdge;    // each vertex's newest edge; 0 for none
     std::vector<Edge> edges;
-
-    void create(int vertexCount, std::int64_t pairCount) {
-        vertices.assign(static_cast<std::size_t>(vertexCount) + 1, Vertex{0, 0, 0, 0, 0, 0, 0.0});
-        edges.clear();
-        edges.reserve(static_cast<std::size_t>(2 + 2 * pairCount));
-        edges.resize(2, Edge{0, 0, 0.0});
-    }
-    void addPair(int i, int j) {
-        const int e = static_cast<int>(edges.size());
-        edges.push_back(Edge{j, vertices[i].first, 0.0});
-        vertices[i].first = e;
-        edges.push_back(Edge{i, vertices[j].first, 0.0});
-        vertices[j].first = e + 1;
-    }
 
     // False where the library's assertion on the augmenting path's capacity fails.
     bool maxFlow();
@@ -234,10 +223,12 @@ private:
 bool PixelGraph::maxFlow() {
     Vertex* const vtx = vertices.data();
     Edge* const edge = edges.data();
+    const int* const firstOf = firstEdge.data();
     const int vertexCount = static_cast<int>(vertices.size()) - 1;
     Vertex* const nil = vtx + vertexCount;
     const int nilCode = vertexCount + 1;
     const auto code = [vtx](const Vertex* v) { return static_cast<int>(v - vtx) + 1; };
+    const auto index = [vtx](const Vertex* v) { return static_cast<int>(v - vtx); };
 
     nil->next = nilCode;
     Vertex* first = nil;
@@ -272,12 +263,13 @@ bool PixelGraph::maxFlow() {
             v = first;
             if (v->parent) {
                 vt = v->t;
-                for (ei = v->first; ei != 0; ei = edge[ei].next) {
+                for (ei = firstOf[index(v)]; ei != 0; ei = edge[ei].next) {
                     if (edge[ei ^ vt].weight == 0) continue;
                     u = vtx + edge[ei].dst;
                     if (!u->parent) {
                         u->t = vt;
                         u->parent = ei ^ 1;
+                        u->parentVertex = index(v);
                         u->ts = v->ts;
                         u->dist = v->dist + 1;
                         if (!u->next) {
@@ -293,6 +285,7 @@ bool PixelGraph::maxFlow() {
                     }
                     if (u->dist > v->dist + 1 && u->ts <= v->ts) {
                         u->parent = ei ^ 1;
+                        u->parentVertex = index(v);
                         u->ts = v->ts;
                         u->dist = v->dist + 1;
                     }
@@ -308,7 +301,7 @@ bool PixelGraph::maxFlow() {
         double minWeight = edge[e0].weight;
         if (!(minWeight > 0)) return false;
         for (int k = 1; k >= 0; --k) {
-            for (v = vtx + edge[e0 ^ k].dst;; v = vtx + edge[ei].dst) {
+            for (v = vtx + edge[e0 ^ k].dst;; v = vtx + v->parentVertex) {
                 if ((ei = v->parent) < 0) break;
                 minWeight = minLikeLibrary(minWeight, edge[ei ^ k].weight);
                 if (!(minWeight > 0)) return false;
@@ -321,8 +314,9 @@ bool PixelGraph::maxFlow() {
         edge[e0].weight -= minWeight;
         edge[e0 ^ 1].weight += minWeight;
         for (int k = 1; k >= 0; --k) {
-            for (v = vtx + edge[e0 ^ k].dst;; v = vtx + edge[ei].dst) {
+            for (v = vtx + edge[e0 ^ k].dst;; v = vtx + ej) {
                 if ((ei = v->parent) < 0) break;
+                ej = v->parentVertex;
                 edge[ei ^ (k ^ 1)].weight += minWeight;
                 if ((edge[ei ^ k].weight -= minWeight) == 0) {
                     m_orphans.push_back(v);
@@ -341,12 +335,13 @@ bool PixelGraph::maxFlow() {
         while (!m_orphans.empty()) {
             Vertex* v2 = m_orphans.back();
             m_orphans.pop_back();
-            int d, minDist = INT_MAX;
+            int d, minDist = INT_MAX, newParentVertex = 0;
             e0 = 0;
             vt = v2->t;
-            for (ei = v2->first; ei != 0; ei = edge[ei].next) {
+            for (ei = firstOf[index(v2)]; ei != 0; ei = edge[ei].next) {
                 if (edge[ei ^ (vt ^ 1)].weight == 0) continue;
-                u = vtx + edge[ei].dst;
+                Vertex* const candidate = vtx + edge[ei].dst;
+                u = candidate;
                 if (u->t != vt || u->parent == 0) continue;
                 for (d = 0;;) {
                     if (u->ts == currTs) {
@@ -364,26 +359,28 @@ bool PixelGraph::maxFlow() {
                         }
                         break;
                     }
-                    u = vtx + edge[ej].dst;
+                    u = vtx + u->parentVertex;
                 }
                 if (++d < INT_MAX) {
                     if (d < minDist) {
                         minDist = d;
                         e0 = ei;
+                        newParentVertex = index(candidate);
                     }
-                    for (u = vtx + edge[ei].dst; u->ts != currTs; u = vtx + edge[u->parent].dst) {
+                    for (u = candidate; u->ts != currTs; u = vtx + u->parentVertex) {
                         u->ts = currTs;
                         u->dist = --d;
                     }
                 }
             }
             if ((v2->parent = e0) > 0) {
+                v2->parentVertex = newParentVertex;
                 v2->ts = currTs;
                 v2->dist = minDist;
                 continue;
             }
             v2->ts = 0;
-            for (ei = v2->first; ei != 0; ei = edge[ei].next) {
+            for (ei = firstOf[index(v2)]; ei != 0; ei = edge[ei].next) {
                 u = vtx + edge[ei].dst;
                 ej = u->parent;
                 if (u->t != vt || !ej) continue;
@@ -392,7 +389,7 @@ bool PixelGraph::maxFlow() {
                     last->next = code(u);
                     last = u;
                 }
-                if (ej > 0 && vtx + edge[ej].dst == v2) {
+                if (ej > 0 && u->parentVertex == index(v2)) {
                     m_orphans.push_back(u);
                     u->parent = kOrphan;
                 }
@@ -449,6 +446,8 @@ private:
     bool learnMixtures();
     void resetGraph();
     void relabel();
+    template <typename F>
+    void forEachEdge(int x, int y, const F& f) const;
     int rowChunks() const { return std::min(m_height, 256); }
     int chunkStart(int chunk) const {
         return static_cast<int>(static_cast<std::int64_t>(m_height) * chunk / rowChunks());
@@ -461,9 +460,40 @@ private:
     std::vector<std::array<double, 3>> m_palette;  // the image's distinct colours
     std::vector<std::uint8_t> m_componentOf[2];    // per palette colour, its component in each mixture
     std::vector<double> m_terminalWeight;          // per palette colour, source less sink capacity
-    std::vector<double> m_pairWeight;              // capacity of each pair of opposite edges
+    std::vector<double> m_edgeWeight[2];           // edge capacity by squared colour distance, straight and diagonal
     PixelGraph m_graph;
 };
+
+// Calls f(edge, neighbour x, neighbour y, diagonal) for each edge out of pixel (x, y), in the order the
+// library's graph lists them. The library adds the pairs in pixel order, each pixel its pairs
+// to the left, up-left, up and up-right neighbours that exist: the first row has w - 1 pairs,
+// every later one 4w - 3. A pixel's list is newest first: the pairs added later by its
+// neighbours below right, below, below left and right, then its own in reverse.
+template <typename F>
+void GrabCutRun::forEachEdge(int x, int y, const F& f) const {
+    const int w = m_width, h = m_height;
+    const auto firstPair = [w](int px, int py) -> std::int64_t {
+        if (py == 0) return px - 1;
+        const std::int64_t row = (w - 1) + static_cast<std::int64_t>(py - 1) * (4 * w - 3);
+        return px == 0 ? row : row + 2 + 4 * static_cast<std::int64_t>(px - 1);
+    };
+    const auto upPair = [&](int px, int py) { return firstPair(px, py) + (px == 0 ? 0 : 2); };
+    const auto upRightPair = [&](int px, int py) { return firstPair(px, py) + (px == 0 ? 1 : 3); };
+    const auto own = [](std::int64_t pair) { return static_cast<int>(2 + 2 * pair); };
+    const auto reverse = [](std::int64_t pair) { return static_cast<int>(3 + 2 * pair); };
+    if (y + 1 < h) {
+        if (x + 1 < w) f(reverse(firstPair(x + 1, y + 1) + 1), x + 1, y + 1, 1);
+        f(reverse(upPair(x, y + 1)), x, y + 1, 0);
+        if (x > 0) f(reverse(upRightPair(x - 1, y + 1)), x - 1, y + 1, 1);
+    }
+    if (x + 1 < w) f(reverse(firstPair(x + 1, y)), x + 1, y, 0);
+    if (y > 0) {
+        if (x < w - 1) f(own(upRightPair(x, y)), x + 1, y - 1, 1);
+        f(own(upPair(x, y)), x, y - 1, 0);
+        if (x > 0) f(own(firstPair(x, y) + 1), x - 1, y - 1, 1);
+    }
+    if (x > 0) f(own(firstPair(x, y)), x - 1, y, 0);
+}
 
 bool GrabCutRun::initialMixtures() {
     std::vector<cv::Vec3f> samples[2];
@@ -562,42 +592,44 @@ double GrabCutRun::beta() const {
 bool GrabCutRun::buildGraph(double beta) {
     const int w = m_width, h = m_height;
     const std::int64_t pairs = static_cast<std::int64_t>(4) * w * h - 3 * (static_cast<std::int64_t>(w) + h) + 2;
-    m_graph.create(w * h, pairs);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = y * w + x;
-            if (x > 0) m_graph.addPair(v, v - 1);
-            if (x > 0 && y > 0) m_graph.addPair(v, v - w - 1);
-            if (y > 0) m_graph.addPair(v, v - w);
-            if (x < w - 1 && y > 0) m_graph.addPair(v, v - w + 1);
-        }
+    if (pairs <= 0) return false;  // a single pixel: the library finds no edge to cut
+    const std::size_t vertexCount = static_cast<std::size_t>(w) * h;
+    m_graph.vertices.assign(vertexCount + 1, PixelGraph::Vertex{0, 0, 0, 0, 0, 0, 0.0});
+    m_graph.firstEdge.assign(vertexCount + 1, 0);
+    m_graph.edges.assign(static_cast<std::size_t>(2 + 2 * pairs), PixelGraph::Edge{0, 0, 0.0});
 
-    // The pairs come in pixel order: the first row has its left pairs, every later row
-    // 4w - 3 pairs (up and up-right for its first pixel, then left, up-left, up and up-right).
+    // Edge capacities depend on the squared colour distance alone.
     const double gammaDivSqrt2 = kGamma / static_cast<double>(std::sqrt(2.0f));
-    m_pairWeight.resize(static_cast<std::size_t>(pairs));
-    std::vector<char> negative(h, 0);
-    parallelRange(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            std::int64_t k = y == 0 ? 0 : (w - 1) + static_cast<std::int64_t>(y - 1) * (4 * w - 3);
-            for (int x = 0; x < w; ++x) {
-                const uchar* p = pixel(y, x);
-                const auto put = [&](double weight) {
-                    if (!(weight >= 0)) negative[y] = 1;
-                    m_pairWeight[k++] = weight;
-                };
-                if (x > 0) put(kGamma * std::exp(-beta * static_cast<double>(squaredDistance(p, pixel(y, x - 1)))));
-                if (x > 0 && y > 0)
-                    put(gammaDivSqrt2 * std::exp(-beta * static_cast<double>(squaredDistance(p, pixel(y - 1, x - 1)))));
-                if (y > 0) put(kGamma * std::exp(-beta * static_cast<double>(squaredDistance(p, pixel(y - 1, x)))));
-                if (x < w - 1 && y > 0)
-                    put(gammaDivSqrt2 * std::exp(-beta * static_cast<double>(squaredDistance(p, pixel(y - 1, x + 1)))));
-            }
+    for (std::vector<double>& lut : m_edgeWeight) lut.resize(kMaxSquaredDistance + 1);
+    std::vector<char> negative(kMaxSquaredDistance + 1, 0);
+    parallelRange(kMaxSquaredDistance + 1, [&](int d0, int d1) {
+        for (int d = d0; d < d1; ++d) {
+            const double e = std::exp(-beta * static_cast<double>(d));
+            m_edgeWeight[0][d] = kGamma * e;
+            m_edgeWeight[1][d] = gammaDivSqrt2 * e;
+            negative[d] = !(m_edgeWeight[0][d] >= 0) || !(m_edgeWeight[1][d] >= 0);
         }
     });
     for (char n : negative)
         if (n) return false;
-    return m_graph.edges.size() > 2;
+
+    PixelGraph::Edge* edge = m_graph.edges.data();
+    int* firstOf = m_graph.firstEdge.data();
+    parallelRange(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                int previous = -1;
+                forEachEdge(x, y, [&](int e, int nx, int ny, int) {
+                    if (previous < 0)
+                        firstOf[y * w + x] = e;
+                    else
+                        edge[previous].next = e;
+                    edge[e].dst = ny * w + nx;
+                    previous = e;
+                });
+            }
+    });
+    return true;
 }
 
 bool GrabCutRun::learnMixtures() {
@@ -638,6 +670,7 @@ void GrabCutRun::resetGraph() {
         }
     });
     PixelGraph::Vertex* vtx = m_graph.vertices.data();
+    PixelGraph::Edge* edge = m_graph.edges.data();
     parallelRange(m_height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uchar* label = m_labels.ptr<uchar>(y);
@@ -650,18 +683,15 @@ void GrabCutRun::resetGraph() {
                     weight = 0.0 - kLambda;
                 else
                     weight = kLambda - 0.0;
-                vtx[v] = PixelGraph::Vertex{0, 0, vtx[v].first, 0, 0, 0, weight};
+                vtx[v] = PixelGraph::Vertex{0, 0, 0, 0, 0, 0, weight};
+                const uchar* p = pixel(y, x);
+                forEachEdge(x, y, [&](int e, int nx, int ny, int diagonal) {
+                    edge[e].weight = m_edgeWeight[diagonal][squaredDistance(p, pixel(ny, nx))];
+                });
             }
         }
     });
     vtx[m_width * m_height] = PixelGraph::Vertex{0, 0, 0, 0, 0, 0, 0.0};
-    PixelGraph::Edge* edge = m_graph.edges.data();
-    const std::int64_t pairs = static_cast<std::int64_t>(m_pairWeight.size());
-    const int blocks = static_cast<int>(std::min<std::int64_t>(pairs, 1024));
-    parallelRange(blocks, [&](int b0, int b1) {
-        for (std::int64_t k = pairs * b0 / blocks; k < pairs * b1 / blocks; ++k)
-            edge[2 + 2 * k].weight = edge[3 + 2 * k].weight = m_pairWeight[k];
-    });
 }
 
 void GrabCutRun::relabel() {
