@@ -15,9 +15,6 @@
 #include "staged_folder.h"
 #include "user_dialogs.h"
 
-inline constexpr const char* kMessageInterrompu =
-    "Mesure arrêtée : aucun résultat n'a été écrit, les résultats précédents sont conservés.";
-
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent) {
     TForm2* f = new TForm2(dialogs, parent);
     f->hide();

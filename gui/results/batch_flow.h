@@ -17,6 +17,9 @@ struct BatchContext {
     int workers = 0;                  // petals measured at once; 0: one per core
 };
 
+inline constexpr const char* kMessageInterrompu =
+    "Mesure arrêtée : aucun résultat n'a été écrit, les résultats précédents sont conservés.";
+
 /// The results window, created hidden right after the main window.
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent);
 

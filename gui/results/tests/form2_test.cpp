@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "batch_flow.h"
+#include "batch_progress.h"
 #include "fake_runner.h"
 #include "summary.h"
 #include "test_support.h"
@@ -231,4 +233,37 @@ TEST(BatchFlow, UnwritableResultsStopBeforeTheWindow) {
     ASSERT_EQ(d.messages.size(), 2);
     EXPECT_TRUE(d.messages.at(1).contains(QStringLiteral("resultats_complets.csv")));
     EXPECT_FALSE(f.isVisible());
+}
+
+TEST(BatchFlow, StoppingTheConsoleKeepsTheEarlierResults) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path();
+    FakeMeasureRunner runner;
+    runner.delayMs = 150;
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        ecrireOctets(direxe + "/PETALES/" + n, "jpeg");
+        runner.resultsCsv[n] = FakeMeasureRunner::csvWithWidth("10");
+    }
+    ecrireOctets(direxe + "/RESULTATS/resultats_complets.csv", "earlier");
+    ScriptedDialogs d;
+    TForm2 f(d);
+    BatchContext ctx{nullptr, &runner, &d, direxe, 1};
+    int shownMaximum = -1;
+    QTimer stopper;  // presses "Arrêter" once the first petal is counted on the bar
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto* console = qobject_cast<BatchProgressDialog*>(QApplication::activeModalWidget());
+        if (!console || console->ProgressBar1->value() < 1) return;
+        shownMaximum = console->ProgressBar1->maximum();
+        console->ButtonArreter->click();
+    });
+    stopper.start(5);
+    EXPECT_FALSE(runBatchFromMainWindow(ctx, f));
+    EXPECT_EQ(shownMaximum, 4);
+    EXPECT_LT(runner.requests.size(), 4);
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_FALSE(d.messages.isEmpty());
+    EXPECT_EQ(d.messages.last(), QString::fromUtf8(kMessageInterrompu));
+    EXPECT_EQ(lireOctets(direxe + "/RESULTATS/resultats_complets.csv"), "earlier");
+    EXPECT_EQ(QDir(direxe).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"PETALES", "RESULTATS"}));
 }
