@@ -139,8 +139,10 @@ BaseEnd examineBottom(const Frame& f) {
         singleRun += f.count[r] >= 0.9 * (f.last[r] - f.first[r] + 1);
     }
     const double med = quantile(ws, 0.5);
-    if (singleRun < 0.9 * ws.size()) return e;                             // lobes, not a stalk
-    if (quantile(ws, 0.9) - quantile(ws, 0.1) > 0.25 * med + 2) return e;  // a taper, not a stalk
+    if (singleRun < 0.9 * ws.size()) return e;  // lobes, not a stalk
+    // A taper, not a stalk; a short one must be steadier still, or the rounded end of a lobe would pass.
+    const double spread = quantile(ws, 0.9) - quantile(ws, 0.1);
+    if (spread > 0.25 * med + 2 || (stalk - d0 < 20 && spread > 0.15 * med + 2)) return e;
 
     // Straight-line fit of the stalk's width, so a widening claw is followed. The fit starts
     // on the stalk's first rows and is redone over most of the claw found with it, so a claw
@@ -283,6 +285,118 @@ std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre) 
     return axes;
 }
 
+// The claw of a candidate: petal pixels no farther than `junction` along `axis` from `base`, joined to the
+// base; empty when no such pixel lies near the base.
+cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis, double junction) {
+    cv::Mat below = cv::Mat::zeros(petalMask.size(), CV_8UC1);
+    for (int y = 0; y < below.rows; ++y) {
+        const uchar* in = petalMask.ptr<uchar>(y);
+        uchar* out = below.ptr<uchar>(y);
+        for (int x = 0; x < below.cols; ++x)
+            if (in[x] && (cv::Point2d(x, y) - base).dot(axis) <= junction) out[x] = 255;
+    }
+    // Only the part joined to the base: a lobe hanging beside the claw is not claw.
+    cv::Point seed(int(std::lround(base.x)), int(std::lround(base.y)));
+    seed.x = std::clamp(seed.x, 0, below.cols - 1);
+    seed.y = std::clamp(seed.y, 0, below.rows - 1);
+    if (!below.at<uchar>(seed)) {
+        // The nearest claw pixel around the rounded base; offsets stay relative to that one point.
+        const cv::Point start = seed;
+        double bestD = 1e18;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const cv::Point q = start + cv::Point(dx, dy);
+                const double d = std::hypot(dx, dy);
+                if (d < bestD && q.inside(cv::Rect(0, 0, below.cols, below.rows)) && below.at<uchar>(q)) {
+                    bestD = d;
+                    seed = q;
+                }
+            }
+        if (bestD > 1e17) return cv::Mat::zeros(below.size(), CV_8UC1);
+    }
+    cv::Mat claw = cv::Mat::zeros(below.rows + 2, below.cols + 2, CV_8UC1);
+    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+    return claw(cv::Rect(1, 1, below.cols, below.rows)).clone();
+}
+
+// Pixels of `region` on lines (rows when `alongRows`, else columns) that repeat their neighbour line
+// exactly, within the rounding of a JPEG, for at least `kRun` lines one after the other; and how much those
+// lines vary along themselves (mean step between neighbouring pixels, in grey levels). Lines with fewer
+// than 3 pixels in common are not compared.
+struct Repeats {
+    int pixels = 0;
+    double texture = 0;
+};
+Repeats repeatedLines(const cv::Mat& grey, const cv::Mat& region, bool alongRows) {
+    constexpr int kRun = 6;  // no accident of noise once a few lines long
+    const int lines = alongRows ? region.rows : region.cols, length = alongRows ? region.cols : region.rows;
+    auto at = [&](const cv::Mat& m, int line, int k) {
+        return alongRows ? m.at<uchar>(line, k) : m.at<uchar>(k, line);
+    };
+    Repeats r;
+    int run = 0, runPixels = 0, texturedLines = 0;
+    double runTexture = 0, textureSum = 0;
+    auto endRun = [&] {
+        if (run >= kRun) r.pixels += runPixels, textureSum += runTexture, texturedLines += run;
+        run = 0, runPixels = 0, runTexture = 0;
+    };
+    for (int a = 0; a + 1 < lines; ++a) {
+        int common = 0, steps = 0;
+        double stepSum = 0;
+        bool same = true;
+        for (int k = 0; k < length && same; ++k) {
+            if (!at(region, a, k) || !at(region, a + 1, k)) continue;
+            ++common;
+            same = std::abs(int(at(grey, a, k)) - int(at(grey, a + 1, k))) <= 2;
+            if (k + 1 < length && at(region, a, k + 1))
+                stepSum += std::abs(int(at(grey, a, k)) - int(at(grey, a, k + 1))), ++steps;
+        }
+        if (common < 3 || !same) {
+            endRun();
+            continue;
+        }
+        ++run;
+        runPixels += common;
+        runTexture += steps ? stepSum / steps : 0.0;
+    }
+    endRun();
+    r.texture = texturedLines ? textureSum / texturedLines : 0.0;
+    return r;
+}
+
+// A candidate claw that no botanist would call one: a band of repeated rows or columns, which is what a
+// cut from beyond the scan is filled with when the scan's edge pixels are repeated; or a stalk running
+// along the crop's border, such as the scanner's bright edge line joined to the petal.
+bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw) {
+    const cv::Rect box = cv::boundingRect(claw);
+    if (box.empty()) return false;
+    const cv::Mat region = claw(box), patch = grey(box);
+    const int total = cv::countNonZero(claw);
+    // The filled band repeats the frame's edge along a row or a column of the crop, whichever way the stalk
+    // seems to run, over a good share of the candidate. A claw drawn in one flat colour repeats too and stays a claw; a
+    // filled band keeps the blade's texture across.
+    for (bool alongRows : {true, false}) {
+        const Repeats repeats = repeatedLines(patch, region, alongRows);
+        if (repeats.pixels >= 0.25 * total && repeats.texture >= 1.5) return true;
+    }
+    // Along the border: most of the stalk within 20 pixels of one side and drawn out along it, as no claw
+    // is; a claw meets the border end on, its free end toward it.
+    constexpr int kNearPx = 20;
+    const int near = std::min({kNearPx, claw.cols, claw.rows});
+    const bool longDown = box.height >= 4 * box.width && box.height >= 40;
+    const bool longAcross = box.width >= 4 * box.height && box.width >= 40;
+    int best = 0;
+    if (longDown) {
+        best = std::max(best, cv::countNonZero(claw.colRange(0, near)));
+        best = std::max(best, cv::countNonZero(claw.colRange(claw.cols - near, claw.cols)));
+    }
+    if (longAcross) {
+        best = std::max(best, cv::countNonZero(claw.rowRange(0, near)));
+        best = std::max(best, cv::countNonZero(claw.rowRange(claw.rows - near, claw.rows)));
+    }
+    return best >= 0.8 * total;
+}
+
 }  // namespace
 
 cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea) {
@@ -316,6 +430,11 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     const cv::Moments m = cv::moments(mask, true);
     const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
     const cv::Mat border = borderPixels(mask);
+    cv::Mat grey;
+    if (bgr.channels() == 3)
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = bgr;
 
     struct Choice {
         cv::Point2d axis;
@@ -328,11 +447,15 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         const cv::Point2d rough = c.frame.toCrop(c.end.base);
         return extremePoint(mask, rough, -c.axis, 5.0);
     };
+    auto believable = [&](const Choice& c) {
+        return !fillOrBorderLine(grey, clawRegion(mask, baseOf(c), c.axis, c.end.junction));
+    };
     for (const cv::Point2d& a : candidateAxes(mask, centre)) {
         Frame f = turnedFrame(mask, border, centre, a);
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) continue;
         Choice c{a, std::move(f), e};
+        if (!believable(c)) continue;
         bool better = !best;
         if (best) {
             if (clawHint) {
@@ -370,7 +493,9 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         Frame f = turnedFrame(mask, border, centre, a);
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) break;
-        best = Choice{a, std::move(f), e};
+        Choice settled{a, std::move(f), e};
+        if (!believable(settled)) break;
+        best = std::move(settled);
     }
 
     PetalAnalysis p;
@@ -384,36 +509,6 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     return result;
 }
 
-cv::Mat clawMaskOf(const PetalAnalysis& p) {
-    cv::Mat below = cv::Mat::zeros(p.petalMask.size(), CV_8UC1);
-    for (int y = 0; y < below.rows; ++y) {
-        const uchar* in = p.petalMask.ptr<uchar>(y);
-        uchar* out = below.ptr<uchar>(y);
-        for (int x = 0; x < below.cols; ++x)
-            if (in[x] && (cv::Point2d(x, y) - p.base).dot(p.axis) <= p.junctionPx) out[x] = 255;
-    }
-    // Only the part joined to the base: a lobe hanging beside the claw is not claw.
-    cv::Point seed(int(std::lround(p.base.x)), int(std::lround(p.base.y)));
-    seed.x = std::clamp(seed.x, 0, below.cols - 1);
-    seed.y = std::clamp(seed.y, 0, below.rows - 1);
-    if (!below.at<uchar>(seed)) {
-        // The nearest claw pixel around the rounded base; offsets stay relative to that one point.
-        const cv::Point start = seed;
-        double bestD = 1e18;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx) {
-                const cv::Point q = start + cv::Point(dx, dy);
-                const double d = std::hypot(dx, dy);
-                if (d < bestD && q.inside(cv::Rect(0, 0, below.cols, below.rows)) && below.at<uchar>(q)) {
-                    bestD = d;
-                    seed = q;
-                }
-            }
-        if (bestD > 1e17) return cv::Mat::zeros(below.size(), CV_8UC1);
-    }
-    cv::Mat claw = cv::Mat::zeros(below.rows + 2, below.cols + 2, CV_8UC1);
-    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
-    return claw(cv::Rect(1, 1, below.cols, below.rows)).clone();
-}
+cv::Mat clawMaskOf(const PetalAnalysis& p) { return clawRegion(p.petalMask, p.base, p.axis, p.junctionPx); }
 
 }  // namespace helpers

@@ -1,5 +1,6 @@
 #include "keypoint_detector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -97,7 +98,11 @@ std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointReque
         return std::nullopt;
     }
     const cv::Point offset = roi.tl();
-    auto toPixel = [&](cv::Point2d p) { return cv::Point(int(std::lround(p.x)), int(std::lround(p.y))) + offset; };
+    // Always a pixel of the image: an end read on a slant at the crop's border can round to just outside.
+    auto toPixel = [&](cv::Point2d p) {
+        const cv::Point q = cv::Point(int(std::lround(p.x)), int(std::lround(p.y))) + offset;
+        return cv::Point(std::clamp(q.x, 0, bgr.cols - 1), std::clamp(q.y, 0, bgr.rows - 1));
+    };
     return Keypoints{toPixel(a.petal->apex), toPixel(a.petal->base)};
 }
 

@@ -205,3 +205,86 @@ TEST(ClawSegmenterProgram, WritesBothImagesOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+double overlap(const cv::Mat& a, const cv::Mat& b) {
+    return double(cv::countNonZero(a & b)) / std::max(1, cv::countNonZero(a | b));
+}
+
+// A blade cut by the border and then extended by repeating its last row or column up to the crop's
+// border, as a cut from beyond the scan used to be filled.
+cv::Mat repeatEdge(const cv::Mat& image, int side, int keep, int band) {
+    // side: 0 top, 1 right, 2 bottom, 3 left; `keep` rows or columns kept from the far side.
+    cv::Rect kept(0, 0, image.cols, image.rows);
+    if (side == 0) kept = {0, image.rows - keep, image.cols, keep};
+    if (side == 1) kept = {0, 0, keep, image.rows};
+    if (side == 2) kept = {0, 0, image.cols, keep};
+    if (side == 3) kept = {image.cols - keep, 0, keep, image.rows};
+    cv::Mat out;
+    cv::copyMakeBorder(image(kept).clone(), out, side == 0 ? band : 0, side == 2 ? band : 0, side == 3 ? band : 0,
+                       side == 1 ? band : 0, cv::BORDER_REPLICATE);
+    return out;
+}
+
+// A textured oval without any stalk, on the noisy dark background of a scan.
+cv::Mat texturedOval(cv::Size size, cv::Point centre, cv::Size axes, double angle) {
+    cv::Mat image(size, CV_8UC3, cv::Scalar::all(14));
+    cv::ellipse(image, centre, axes, angle, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
+    cv::Mat noise(size, CV_8UC3);
+    cv::RNG(3).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(4));
+    cv::Mat signedNoise;
+    noise.convertTo(signedNoise, CV_16SC3);
+    cv::Mat sum;
+    image.convertTo(sum, CV_16SC3);
+    cv::Mat mixed = sum + signedNoise;
+    mixed.convertTo(image, CV_8UC3);
+    return image;
+}
+
+}  // namespace
+
+// The band of repeated rows or columns left where a crop reached beyond the scan is no claw: the real claw
+// at the other end is found, and a blade without a claw has none.
+TEST(ClawSegmenter, ARepeatedBandIsNoClaw) {
+    const PetalCrop crop = renderCrop(presetSpec(BladeShape::Narrow), 0, 25);
+    const int apexY = int(crop.truth.apexPx.y);
+    for (int band : {20, 45}) {
+        // Cut 12 % into the blade at the apex's side, then repeat the cut row up to the crop's border.
+        const int cut = apexY + int(0.12 * (crop.truth.basePx.y - apexY));
+        const cv::Mat image = repeatEdge(crop.image, 0, crop.image.rows - cut, band);
+        cv::Mat truth;
+        cv::copyMakeBorder(crop.clawMask(cv::Rect(0, cut, crop.image.cols, crop.image.rows - cut)), truth, band, 0, 0,
+                           0, cv::BORDER_CONSTANT, 0);
+        const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(image));
+        ASSERT_FALSE(s.clawMask.empty()) << s.error;
+        EXPECT_GT(overlap(s.clawMask, truth), 0.85) << band;
+    }
+    const cv::Mat oval = texturedOval({300, 420}, {150, 210}, {80, 180}, 0);
+    for (int side = 0; side < 4; ++side) {
+        const int keep = side % 2 ? 220 : 360;  // where the band is clearly narrower than the oval
+        const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(repeatEdge(oval, side, keep, 40)));
+        EXPECT_TRUE(s.clawMask.empty()) << "side " << side;
+    }
+}
+
+// A scanner's bright edge line along the crop's border, joined to the petal, is no claw.
+TEST(ClawSegmenter, AScannerLineAlongTheBorderIsNoClaw) {
+    // The line runs down the whole crop 4 pixels from its left border; a bridge joins it to the blade.
+    const cv::Rect line(4, 0, 6, 420);
+    auto withLine = [&](cv::Mat image, int bridgeY, int bladeX) {
+        cv::rectangle(image, line, cv::Scalar(170, 175, 180), cv::FILLED);
+        cv::line(image, {8, bridgeY}, {bladeX + 4, bridgeY}, cv::Scalar(200, 200, 220), 5);
+        return throughJpeg(image);
+    };
+    const cv::Mat oval = texturedOval({300, 420}, {160, 210}, {80, 180}, 0);
+    EXPECT_TRUE(helpers::segmentClaw(withLine(oval, 210, 80)).clawMask.empty());
+    // With a real claw the line still takes no part in it.
+    const PetalCrop crop = renderCrop(presetSpec(BladeShape::Elliptic), 0, 25);
+    const cv::Rect blade = cv::boundingRect(crop.petalMask);
+    const int middle = int(crop.truth.apexPx.y + crop.truth.basePx.y) / 2;
+    const helpers::ClawSegmentation s = helpers::segmentClaw(withLine(crop.image.clone(), middle, blade.x));
+    if (!s.clawMask.empty()) {
+        EXPECT_EQ(cv::countNonZero(s.clawMask.colRange(0, 12)), 0);
+    }
+}
