@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "batch_pictures.h"
 #include "batch_progress.h"
 #include "batch_run.h"
 #include "child_process.h"
@@ -72,6 +73,8 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
         context.dialogs->showMessage(context.mainWindow, messageEcritureImpossible(bilan));
         return false;
     }
+    // In the results before they are put in place, so the ZIP carries them.
+    const QStringList avertissements = dessinerBilan(staged.path(), form2.model(), bilan);
     QString erreur;
     if (!staged.commit(&erreur)) {
         bilan.fichierResultats = resultats + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
@@ -82,6 +85,8 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     if (!bilan.nonLance.isEmpty())
         context.dialogs->showMessage(context.mainWindow, messageLancementImpossible(bilan.nonLance));
     if (!bilan.sansValeurs.isEmpty()) context.dialogs->showMessage(context.mainWindow, messageSansValeurs(bilan));
+    if (!avertissements.isEmpty())
+        context.dialogs->showMessage(context.mainWindow, avertissements.join(QLatin1Char('\n')));
 
     QCoreApplication::processEvents();
     form2.setDossiers(context.direxe, workDir);

@@ -1,13 +1,16 @@
 // corolane-batch: the run over all petals of one or more scans, without any window.
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
+#include "app_font.h"
 #include "child_process.h"
 #include "headless_batch.h"
 #include "results_table.h"
@@ -21,8 +24,9 @@ const char* const kAide =
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
-    "scan, le dossier RESULTATS_<nom du scan> reçoit RESULTATS (un dossier PETALE<n> par pétale et\n"
-    "resultats_complets.csv) et resultats.zip ; il remplace l'ancien d'un seul coup, une fois\n"
+    "scan, le dossier RESULTATS_<nom du scan> reçoit RESULTATS (un dossier PETALE<n> par pétale,\n"
+    "resultats_complets.csv, la planche de tous les pétales planche.jpg et les graphiques des\n"
+    "mesures graphiques.png) et resultats.zip ; il remplace l'ancien d'un seul coup, une fois\n"
     "complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
     "progression par pétale sur la sortie d'erreur.\n"
     "\n"
@@ -67,7 +71,17 @@ void installerSignaux() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The contact sheet and the plots are drawn offscreen: no display is needed or used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session (a server, a cluster job) Qt would make a runtime folder in the temporary
+    // folder, left there, and say so on standard error: a private one goes at the end instead.
+    std::unique_ptr<QTemporaryDir> dossierRuntime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        dossierRuntime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corolane-runtime-XXXXXX"));
+        if (dossierRuntime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
+    }
+    QApplication app(argc, argv);
+    chargerPoliceTahoma();
     QStringList scans;
     bool verbeux = false;
     int workers = QThread::idealThreadCount();

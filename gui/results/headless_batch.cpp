@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "batch_pictures.h"
 #include "child_process.h"
 #include "file_ops.h"
 #include "process_runner.h"
@@ -101,6 +102,8 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
     for (const QString& p : model.petales) r.petales << QFileInfo(p).fileName();
     r.lignes = model.rc;
     if (!r.bilan.nonLance.isEmpty()) signaler(messageLancementImpossible(r.bilan.nonLance));
+    // Before the archive, so it carries them.
+    for (const QString& a : dessinerBilan(resultats, model, r.bilan)) signaler(a);
 
     const QString zip = staged.path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
     QString erreur;

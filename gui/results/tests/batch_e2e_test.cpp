@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <opencv2/imgcodecs.hpp>
@@ -76,6 +77,15 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
     for (const char* f : {"results.csv", "IMAGE.jpg", "onglet.jpg", "longueur_largeur.jpg"})
         EXPECT_TRUE(QFileInfo::exists(res + "/PETALE2/" + f)) << f;
     EXPECT_TRUE(QFileInfo(out + "/resultats.zip").size() > 0);
+    // The contact sheet (three cells in a row) and the plots, drawn without a display, and in the archive.
+    EXPECT_EQ(QImage(res + "/planche.jpg").size(), QSize(3 * 380, 500));
+    EXPECT_EQ(QImage(res + "/graphiques.png").width(), 2400);
+    QStringList entries;
+    if (zip_t* z = zip_open(QFile::encodeName(out + "/resultats.zip").constData(), ZIP_RDONLY, nullptr)) {
+        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) entries << zip_get_name(z, i, 0);
+        zip_discard(z);
+    }
+    EXPECT_TRUE(entries.contains("planche.jpg") && entries.contains("graphiques.png")) << entries.join(' ').toStdString();
 
     const QByteArray csv = lireOctets(res + "/resultats_complets.csv");
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
@@ -174,7 +184,8 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(two.process.readAllStandardOutput(), summary);
 
     const auto reference = tree(f.start + "/one");
-    EXPECT_EQ(reference.size(), 12 * 4 + 2);  // four files per petal, resultats_complets.csv, resultats.zip
+    // Four files per petal, resultats_complets.csv, planche.jpg, graphiques.png, resultats.zip.
+    EXPECT_EQ(reference.size(), 12 * 4 + 4);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
 }

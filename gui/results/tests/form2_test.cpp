@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -194,6 +195,8 @@ TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     EXPECT_TRUE(d.messages.at(1).contains(QStringLiteral("Pétale 2 : b.jpg")));
     EXPECT_TRUE(f->Memo1->toPlainText().contains(QStringLiteral("Maximum : 10,00")));
     EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/resultats_complets.csv"));
+    EXPECT_EQ(QImage(direxe + "/RESULTATS/planche.jpg").size(), QSize(2 * 380, 500));  // a cell for each petal
+    EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/graphiques.png"));
 }
 
 TEST(BatchFlow, MeasurementToolThatCannotStartIsSaidOnce) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -81,6 +82,8 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     EXPECT_TRUE(QFileInfo::exists(r.dossier + "/RESULTATS/PETALE3/results.csv"));
     EXPECT_TRUE(QFileInfo::exists(r.dossier + "/RESULTATS/resultats_complets.csv"));
     EXPECT_TRUE(QFileInfo::exists(r.dossier + "/resultats.zip"));
+    EXPECT_EQ(QImage(r.dossier + "/RESULTATS/planche.jpg").size(), QSize(3 * 380, 500));  // one cell per petal
+    EXPECT_TRUE(QFileInfo::exists(r.dossier + "/RESULTATS/graphiques.png"));
     EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"RESULTATS_my scan"});  // nothing temporary left beside it
     EXPECT_EQ(r.resume.size(), 118);

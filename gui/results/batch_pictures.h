@@ -1,0 +1,19 @@
+#pragma once
+// The contact sheet and the plots drawn at the end of a batch, from the batch's own records.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "batch_petal.h"
+#include "batch_run.h"
+#include "results_model.h"
+
+/// The batch's petals in PETALEn order: the records of `model.petales_`, in their order, go to
+/// the petals that `bilan` does not list without values; those keep the tool's reason.
+QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bilan);
+
+/// Writes the contact sheet (planche.jpg, or planche_1.jpg ... for a large batch) and
+/// graphiques.png into `resultsDir`. Gives one "Attention : " line for each that could not be
+/// written; the results themselves are not touched.
+QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan);
