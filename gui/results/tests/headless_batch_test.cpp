@@ -130,6 +130,19 @@ TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
     EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS_inside/inside.jpg"));
 }
 
+TEST(HeadlessBatch, ScanNamedLikeAWorkingFileIsNeverWrittenOver) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path();
+    for (const char* name : {"IMAGE.jpg", "longueur_largeur.jpg", "leaflet.jpg", "results.csv.jpg"}) {
+        ecrireOctets(direxe + "/" + name, "a readable scan");
+        FakeChain chain(2);
+        HeadlessBatch batch(chain, direxe);
+        const ResultatScan r = batch.mesurerScan(direxe + "/" + name, direxe + "/RESULTATS_" + QFileInfo(name).completeBaseName());
+        EXPECT_TRUE(r.erreur.isEmpty()) << name << ": " << r.erreur.toStdString();
+        EXPECT_EQ(lireOctets(direxe + "/" + name), "a readable scan") << name;
+    }
+}
+
 TEST(HeadlessBatch, MeasurementToolThatCannotStartIsSaid) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
