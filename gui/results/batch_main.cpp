@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -125,7 +126,14 @@ int main(int argc, char** argv) {
     if (scans.isEmpty()) return usage(QStringLiteral("Aucun scan donné"));
 
     const QString depart = QDir::currentPath();
-    const QString direxe = QCoreApplication::applicationDirPath();
+    // The program folder as started: a folder of links to the installed programs is honoured, so
+    // the outside programs a laboratory put there serve every measurement.
+    QString direxe = QCoreApplication::applicationDirPath();
+    const QString lance = QFile::decodeName(argv[0]);
+    if (lance.contains(QLatin1Char('/'))) {
+        const QString dossier = QFileInfo(QDir(depart).absoluteFilePath(lance)).absolutePath();
+        if (QFileInfo(dossier + QLatin1Char('/') + QLatin1String(kCommandePetales)).isExecutable()) direxe = dossier;
+    }
     const QString dossierSortie = QDir(depart).absoluteFilePath(sortie.isEmpty() ? QStringLiteral(".") : sortie);
     if (!QDir().mkpath(dossierSortie)) {
         ecrire(stderr, QStringLiteral("Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));
