@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     int mesures = 0;
     int petales = 0;
     QStringList manquants;  // petals and scans without values, for the closing lines
+    bool scanSansPetale = false;
     QList<QStringList> lignesTableau;
     QStringList dossiersPris;
     for (qsizetype k = 0; k < scans.size(); ++k) {
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
         petales += r.bilan.nombrePetales;
         mesures += r.bilan.nombreMesures;
         if (r.petales.isEmpty()) {
+            scanSansPetale = true;
             manquants << QStringLiteral("%1 : %2").arg(nomScan, r.erreur);
         } else {
             ecrire(stdout, lignePetalesMesures(r.bilan) + QLatin1Char('\n'));
@@ -201,7 +203,7 @@ int main(int argc, char** argv) {
             statut = kStatutSansValeurs;
         }
     }
-    if (scans.size() > 1) {
+    if (scans.size() > 1 || scanSansPetale) {
         ecrire(stdout, QStringLiteral("Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
         for (const QString& m : manquants) ecrire(stdout, m + QLatin1Char('\n'));
     }
