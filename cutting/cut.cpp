@@ -64,6 +64,7 @@ PetalPlan planPetals(const cv::Mat& mask) {
                      cv::LINE_8, 0);
         }
         plan.rects.push_back(rect);
+        plan.outlines.push_back(outlines[i]);
     }
     return plan;
 }

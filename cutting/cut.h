@@ -25,6 +25,7 @@ cv::Scalar nextOutlineColour(cv::RNG& rng);
 struct PetalPlan {
     cv::Mat canvas;
     std::vector<cv::RotatedRect> rects;
+    std::vector<Outline> outlines;  // the kept outlines, one per rectangle
 };
 
 /// Keeps the outlines longer than 450 pixels, draws them and their rectangles (widened by 30 pixels) on a

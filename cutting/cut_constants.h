@@ -2,6 +2,8 @@
 
 // Fixed names, thresholds and texts of the cutting tool, shared with its tests.
 
+#include <cstddef>
+
 namespace sectorin {
 
 constexpr const char* kDefaultScan = "leaflet.jpg";
@@ -15,6 +17,13 @@ constexpr double kBackgroundGrey = 50.0;   // grey values up to this one are bac
 constexpr double kMinPerimeterPx = 450.0;  // outlines of this perimeter or less are specks
 constexpr float kMarginPx = 30.0f;         // added to each side length: 15 pixels all round
 constexpr unsigned kColourSeed = 12345;
+
+// The scan check's warnings, on standard error.
+constexpr const char* kWarningPrefix = "Attention : ";
+constexpr double kBorderBandShare = 0.01;    // the outer band: 1 % of the width and of the height
+constexpr double kMaxBrightBorderPct = 2.0;  // more of the band brighter than 50: background too bright
+constexpr double kLargeCropFactor = 2.5;     // a crop of more than this times the median area
+constexpr std::size_t kMinPetalsToCompare = 3;
 
 constexpr const char* kVersionPrefix = "opencv version : ";
 constexpr const char* kCannotRead = "Cannot read the image: ";

@@ -13,6 +13,7 @@
 #include "cut.h"
 #include "cut_constants.h"
 #include "outside_program.h"
+#include "scan_check.h"
 
 namespace sectorin {
 
@@ -116,7 +117,13 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
 
     makeCropFolder(workDir, err);
     const std::vector<cv::Mat> crops = cutCrops(scan, plan.rects);
-    for (std::size_t n = 0; n < crops.size(); ++n) writer.write(cropName(scanArg, n), crops[n]);
+    std::vector<std::string> cropFiles;
+    for (std::size_t n = 0; n < crops.size(); ++n) {
+        const std::string name = cropName(scanArg, n);
+        writer.write(name, crops[n]);
+        cropFiles.push_back(fs::path(name).filename().string());
+    }
+    for (const std::string& warning : scanWarnings(mask, plan, cropFiles)) err << warning << "\n";
 
     bool allWritten = writer.finish(err);
     allWritten &= drawingWriter.finish(err);

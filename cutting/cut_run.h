@@ -18,8 +18,8 @@ void printVersion(std::ostream& out);
 
 /// Reads the scan and writes "gray.bmp", "bw.jpg", the crops in PETALES (created when missing) and
 /// "drawing.jpg", all under `workDir` (empty: the working directory); a relative scan path is taken from
-/// `workDir` too. Returns the exit status: -1 for an unreadable scan, 1 when an image could not be written
-/// (after trying every one), 0 otherwise.
+/// `workDir` too. The scan check's "Attention : " lines go to `err`. Returns the exit status: -1 for an unreadable
+/// scan, 1 when an image could not be written (after trying every one), 0 otherwise.
 int cutScan(const std::string& scanArg, const std::filesystem::path& workDir, std::ostream& out, std::ostream& err);
 
 }  // namespace sectorin
