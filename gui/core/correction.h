@@ -16,7 +16,7 @@ inline constexpr char kImageEntree[] = "IMAGE.jpg";             // the tool's co
 inline constexpr char kMasqueOnglet[] = "IMAGERES_ONGLET.jpg";  // claw white on black
 inline constexpr char kMasquePetale[] = "bw.jpg";               // petal white on black
 inline constexpr double kOngletParDefautPct = 15.0;             // no claw found: line at 15 % from the base
-inline constexpr int kMargeLignePx = 15;                        // the line reaches past the petal's edges
+inline constexpr int kMargeLignePx = 25;                        // the line reaches past the petal's edges
 inline constexpr int kAuDelaOngletPx = 5;                       // where the blade's width is taken
 }  // namespace correction
 

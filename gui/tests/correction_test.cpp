@@ -24,8 +24,8 @@ TEST(Correction, ClawLineStartsAcrossTheBladeAtTheClawsEnd) {
     const MasqueGris onglet = masque({{90, 300, 109, 379}});
     const MasqueGris petale = masque({{50, 20, 149, 299}, {90, 300, 109, 379}});
     const QLine l = ligneOngletDepart({100, 379}, {100, 20}, onglet, petale, {200, 400});
-    // Row 300, the claw's last row; the blade runs from x 50 to 149, then 15 pixels of margin.
-    EXPECT_EQ(l, QLine(QPoint(35, 300), QPoint(164, 300)));
+    // Row 300, the claw's last row; the blade runs from x 50 to 149, then 25 pixels of margin.
+    EXPECT_EQ(l, QLine(QPoint(25, 300), QPoint(174, 300)));
 
     // No claw found: at 15 % of the 359-pixel length from the base, row 379 - 53.85.
     const QLine sans = ligneOngletDepart({100, 379}, {100, 20}, MasqueGris{}, petale, {200, 400});

@@ -102,11 +102,11 @@ TEST_P(CorrectionAtZoom, DraggedHandlesMakeTheCommandLine) {
     const PointsCorrection start = w.form.Poignees->points();
     EXPECT_EQ(start.apex, QPoint(100, 20));
     EXPECT_EQ(start.base, QPoint(100, 379));
-    // Across the blade at the claw's last row, 15 pixels beyond its edges (JPEG may blur a pixel).
+    // Across the blade at the claw's last row, 25 pixels beyond its edges (JPEG may blur a pixel).
     EXPECT_NEAR(start.onglet.y1(), 300, 1);
     EXPECT_NEAR(start.onglet.y2(), 300, 1);
-    EXPECT_NEAR(start.onglet.x1(), 35, 1);
-    EXPECT_NEAR(start.onglet.x2(), 164, 1);
+    EXPECT_NEAR(start.onglet.x1(), 25, 1);
+    EXPECT_NEAR(start.onglet.x2(), 174, 1);
 
     // Screen position of an image pixel at this zoom, and the pixel under a screen position.
     const auto screen = [zoom](QPoint image) { return image * zoom / 100; };
