@@ -7,6 +7,7 @@
 #include <QBoxSet>
 #include <QChart>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -137,7 +138,7 @@ QChart* graphiqueBoite(const QList<BatchPetal>& petals, const MesureTracee& m) {
     boite->setBrush(QColor(174, 199, 232));
     boite->setPen(QPen(QColor(31, 119, 180), 2));
     boites->append(boite);
-    boites->setBoxWidth(0.4);
+    boites->setBoxWidth(0.6);
     chart->addSeries(boites);
 
     // Every petal as a point beside the box, so the one that stands out can be named.
@@ -145,17 +146,18 @@ QChart* graphiqueBoite(const QList<BatchPetal>& petals, const MesureTracee& m) {
     points->setMarkerSize(11);
     points->setColor(QColor(40, 40, 40));
     points->setBorderColor(Qt::white);
-    for (int i = 0; i < valeurs.size(); ++i) points->append(0.32 + 0.04 * ((i % 3) - 1), valeurs.at(i));
+    for (double v : valeurs) points->append(0.3, v);  // right of the box, their numbers beyond
     chart->addSeries(points);
 
+    // A second, empty category leaves the right half of the chart to the petals' numbers.
     auto* categories = new QBarCategoryAxis;
-    categories->append(QStringLiteral("n = %1").arg(valeurs.size()));
+    categories->append({QStringLiteral("n = %1").arg(valeurs.size()), QStringLiteral(" ")});
     stylerAxe(categories, QString());
     auto* y = new QValueAxis;
     stylerAxe(y, QString::fromUtf8(m.axe));
     bornerAxe(y, b.min, b.max);
     auto* xPoints = new QValueAxis;
-    xPoints->setRange(-0.5, 0.5);  // the one category's span
+    xPoints->setRange(-0.5, 1.5);  // the two categories' span
     xPoints->setVisible(false);
     chart->addAxis(categories, Qt::AlignBottom);
     chart->addAxis(xPoints, Qt::AlignBottom);
@@ -294,18 +296,59 @@ void poserTextes(QChart* chart) {
         r.moveCenter(chart->rect().center());
         item->setPos(r.topLeft());
     }
+    struct Point {
+        QPointF pos;
+        qreal rayon;
+        int numero;
+    };
+    QList<Point> points;
     for (QAbstractSeries* s : chart->series()) {
         auto* xy = qobject_cast<QScatterSeries*>(s);
         if (!xy) continue;
         const QList<int> numeros = xy->property("numeros").value<QList<int>>();
-        const QList<QPointF> points = xy->points();
-        for (int i = 0; i < points.size() && i < numeros.size(); ++i) {
-            auto* etiquette = new QGraphicsSimpleTextItem(QString::number(numeros.at(i)), chart);
-            etiquette->setFont(policeInterface(15, true));
-            etiquette->setBrush(QColor(30, 30, 30));
-            const QPointF pos = chart->mapToPosition(points.at(i), xy);
-            etiquette->setPos(pos + QPointF(xy->markerSize() / 2 + 2, -etiquette->boundingRect().height() / 2 - 6));
+        const QList<QPointF> valeurs = xy->points();
+        for (int i = 0; i < valeurs.size() && i < numeros.size(); ++i)
+            points << Point{chart->mapToPosition(valeurs.at(i), xy), xy->markerSize() / 2, numeros.at(i)};
+    }
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+        return a.pos.y() != b.pos.y() ? a.pos.y() < b.pos.y() : a.pos.x() < b.pos.x();
+    });
+
+    // Petals with (nearly) the same values would write their numbers over each other: they
+    // share one label, "2, 4, 12", beside the first of them.
+    const QFont police = policeInterface(15, true);
+    const QFontMetricsF mesure(police);
+    QList<QPair<QPointF, QList<int>>> etiquettes;
+    // Eight numbers a line, so a large group stays inside the chart.
+    auto texteDe = [](const QList<int>& numeros) {
+        QString t;
+        for (int i = 0; i < numeros.size(); ++i)
+            t += (i == 0  ? QString()
+                  : i % 8 ? QStringLiteral(", ")
+                          : QStringLiteral(",\n")) +
+                 QString::number(numeros.at(i));
+        return t;
+    };
+    auto rectDe = [&](const QPair<QPointF, QList<int>>& e) {
+        return QRectF(e.first, mesure.size(0, texteDe(e.second)));
+    };
+    for (const Point& p : points) {
+        const QPointF coin = p.pos + QPointF(p.rayon + 2, -mesure.height() / 2 - 6);
+        const QRectF r(coin, mesure.size(0, QString::number(p.numero)));
+        auto proche =
+            std::find_if(etiquettes.begin(), etiquettes.end(), [&](const auto& e) { return rectDe(e).intersects(r); });
+        if (proche == etiquettes.end()) {
+            etiquettes << qMakePair(coin, QList<int>{p.numero});
+        } else {
+            proche->second << p.numero;
+            std::sort(proche->second.begin(), proche->second.end());
         }
+    }
+    for (const auto& e : etiquettes) {
+        auto* etiquette = new QGraphicsSimpleTextItem(texteDe(e.second), chart);
+        etiquette->setFont(police);
+        etiquette->setBrush(QColor(30, 30, 30));
+        etiquette->setPos(e.first);
     }
 }
 }  // namespace
