@@ -12,7 +12,9 @@
 #include <QScreen>
 
 #include "batch_run.h"
+#include "batch_plots.h"
 #include "file_ops.h"
+#include "plots_window.h"
 #include "results_zip.h"
 #include "single_petal_flow.h"
 #include "summary.h"
@@ -65,14 +67,21 @@ TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(744, 648, 75, 25);
 
-    for (QPushButton* b : {Button1, Button2, Button3}) b->setAutoDefault(false);
+    // Right of "Tout copier", in the place after "Corriger un pétale"; the other controls stay where they are.
+    Button5 = new QPushButton(QString::fromUtf8(kBoutonGraphiques), this);
+    Button5->setObjectName(QStringLiteral("Button5"));
+    Button5->setGeometry(752, 46, 113, 35);
+
+    for (QPushButton* b : {Button1, Button2, Button3, Button5}) b->setAutoDefault(false);
     setTabOrder(Button1, Memo1);
     setTabOrder(Memo1, Button2);
     setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button5);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
 }
 
 void TForm2::setDossiers(const QString& direxe, const QString& workDir) {
@@ -132,3 +141,17 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::Button3Click() { accept(); }
+
+void TForm2::Button5Click() {
+    const QString chemin = m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats) + QLatin1Char('/') +
+                           QLatin1String(kGraphiques);
+    if (!m_graphiques) m_graphiques = new PlotsWindow(this);
+    // Read again at every click: the plots of the latest batch.
+    if (!m_graphiques->load(chemin)) {
+        m_dialogs.showMessage(this, messageGraphiquesIllisibles(chemin));
+        return;
+    }
+    m_graphiques->show();
+    m_graphiques->raise();
+    m_graphiques->activateWindow();
+}

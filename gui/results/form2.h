@@ -1,14 +1,19 @@
 #pragma once
-// The results window: the summary of every measure, "Tout copier", the ZIP export and "OK".
+// The results window: the summary of every measure, "Tout copier", the ZIP export, "OK", and
+// "Voir les graphiques", which opens the batch's plots in a window of their own.
 
 #include <QDialog>
+#include <QPointer>
 
 #include "results_model.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class PlotsWindow;
 class UserDialogs;
+
+inline constexpr const char* kBoutonGraphiques = "Voir les graphiques";
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -27,12 +32,14 @@ public:
     QPlainTextEdit* Memo1;
     QPushButton* Button2;
     QPushButton* Button3;
+    QPushButton* Button5;  // "Voir les graphiques"
 
 public slots:
     void FormActivate();
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    void Button5Click();
 
 protected:
     bool event(QEvent* e) override;
@@ -44,4 +51,5 @@ private:
     ResultsModel m_model;
     QString m_direxe;
     QString m_workDir;
+    QPointer<PlotsWindow> m_graphiques;
 };

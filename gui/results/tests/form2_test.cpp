@@ -17,6 +17,7 @@
 #include "batch_flow.h"
 #include "batch_progress.h"
 #include "fake_runner.h"
+#include "plots_window.h"
 #include "summary.h"
 #include "test_support.h"
 #include "user_dialogs.h"
@@ -85,6 +86,59 @@ TEST(Form2, WindowTextsAndGeometry) {
     EXPECT_EQ(f.Button2->text(), "Tout copier");
     EXPECT_EQ(f.Button3->text(), "OK");
     EXPECT_EQ(f.Button3->geometry(), QRect(744, 648, 75, 25));
+}
+
+TEST(Form2, PlotsButtonRightOfTheOthersWithoutMovingThem) {
+    ScriptedDialogs d;
+    TForm2 f(d);
+    EXPECT_EQ(f.Button5->text(), "Voir les graphiques");
+    EXPECT_TRUE(f.rect().contains(f.Button5->geometry()));
+    EXPECT_GE(f.Button5->x(), f.Button2->geometry().right());
+    // No other control of the window under it, the labels and the text box included.
+    for (QWidget* w : f.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w == f.Button5 || w->isWindow()) continue;
+        EXPECT_FALSE(f.Button5->geometry().intersects(w->geometry())) << w->objectName().toStdString();
+    }
+}
+
+TEST(Form2, PlotsButtonOpensTheBatchPlotsInAWindowOfTheirOwn) {
+    QTemporaryDir tmp;
+    QImage plots(600, 300, QImage::Format_RGB32);
+    plots.fill(Qt::blue);
+    QDir().mkpath(tmp.path() + "/RESULTATS");
+    ASSERT_TRUE(plots.save(tmp.path() + "/RESULTATS/graphiques.png"));
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.setDossiers(tmp.path(), tmp.path());
+    f.show();
+    f.Button5Click();
+    PlotsWindow* w = f.findChild<PlotsWindow*>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->windowTitle(), "Graphiques");
+    EXPECT_EQ(w->picture()->image().size(), QSize(600, 300));
+    EXPECT_TRUE(d.messages.isEmpty());
+
+    // A second click shows the file as it is now, in the same window.
+    plots = QImage(800, 400, QImage::Format_RGB32);
+    plots.fill(Qt::red);
+    ASSERT_TRUE(plots.save(tmp.path() + "/RESULTATS/graphiques.png"));
+    f.Button5Click();
+    EXPECT_EQ(f.findChildren<PlotsWindow*>().size(), 1);
+    EXPECT_EQ(w->picture()->image().size(), QSize(800, 400));
+}
+
+TEST(Form2, PlotsThatCannotBeReadAreSaid) {
+    QTemporaryDir tmp;
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.setDossiers(tmp.path(), tmp.path());
+    f.Button5Click();
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_TRUE(d.messages.first().contains("RESULTATS/graphiques.png")) << d.messages.first().toStdString();
+    const PlotsWindow* w = f.findChild<PlotsWindow*>();
+    EXPECT_TRUE(!w || !w->isVisible());
 }
 
 TEST(Form2, EscapeDoesNotCloseTheWindow) {
