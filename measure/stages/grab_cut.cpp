@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -207,9 +208,11 @@ public:
         double weight;
     };
 
-    std::vector<Vertex> vertices;  // the pixels, then the queue's sentinel
-    std::vector<int> firstEdge;    // each vertex's newest edge; 0 for none
-    std::vector<Edge> edges;
+    // Left uninitialised when allocated: the parallel passes that fill them touch their pages first.
+    int vertexCount = 0;
+    std::unique_ptr<Vertex[]> vertices;  // the pixels, then the queue's sentinel
+    std::unique_ptr<int[]> firstEdge;    // each vertex's newest edge; 0 for none
+    std::unique_ptr<Edge[]> edges;
 
     // False where the library's assertion on the augmenting path's capacity fails.
     bool maxFlow();
@@ -221,10 +224,9 @@ private:
 };
 
 bool PixelGraph::maxFlow() {
-    Vertex* const vtx = vertices.data();
-    Edge* const edge = edges.data();
-    const int* const firstOf = firstEdge.data();
-    const int vertexCount = static_cast<int>(vertices.size()) - 1;
+    Vertex* const vtx = vertices.get();
+    Edge* const edge = edges.get();
+    const int* const firstOf = firstEdge.get();
     Vertex* const nil = vtx + vertexCount;
     const int nilCode = vertexCount + 1;
     const auto code = [vtx](const Vertex* v) { return static_cast<int>(v - vtx) + 1; };
@@ -594,9 +596,12 @@ bool GrabCutRun::buildGraph(double beta) {
     const std::int64_t pairs = static_cast<std::int64_t>(4) * w * h - 3 * (static_cast<std::int64_t>(w) + h) + 2;
     if (pairs <= 0) return false;  // a single pixel: the library finds no edge to cut
     const std::size_t vertexCount = static_cast<std::size_t>(w) * h;
-    m_graph.vertices.assign(vertexCount + 1, PixelGraph::Vertex{0, 0, 0, 0, 0, 0, 0.0});
-    m_graph.firstEdge.assign(vertexCount + 1, 0);
-    m_graph.edges.assign(static_cast<std::size_t>(2 + 2 * pairs), PixelGraph::Edge{0, 0, 0.0});
+    m_graph.vertexCount = static_cast<int>(vertexCount);
+    m_graph.vertices.reset(new PixelGraph::Vertex[vertexCount + 1]);
+    m_graph.firstEdge.reset(new int[vertexCount + 1]);
+    m_graph.edges.reset(new PixelGraph::Edge[static_cast<std::size_t>(2 + 2 * pairs)]);
+    m_graph.edges[0] = m_graph.edges[1] = PixelGraph::Edge{0, 0, 0.0};
+    m_graph.firstEdge[vertexCount] = 0;
 
     // Edge capacities depend on the squared colour distance alone.
     const double gammaDivSqrt2 = kGamma / static_cast<double>(std::sqrt(2.0f));
@@ -613,12 +618,13 @@ bool GrabCutRun::buildGraph(double beta) {
     for (char n : negative)
         if (n) return false;
 
-    PixelGraph::Edge* edge = m_graph.edges.data();
-    int* firstOf = m_graph.firstEdge.data();
+    PixelGraph::Edge* edge = m_graph.edges.get();
+    int* firstOf = m_graph.firstEdge.get();
     parallelRange(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
                 int previous = -1;
+                firstOf[y * w + x] = 0;
                 forEachEdge(x, y, [&](int e, int nx, int ny, int) {
                     if (previous < 0)
                         firstOf[y * w + x] = e;
@@ -627,6 +633,7 @@ bool GrabCutRun::buildGraph(double beta) {
                     edge[e].dst = ny * w + nx;
                     previous = e;
                 });
+                if (previous >= 0) edge[previous].next = 0;
             }
     });
     return true;
@@ -669,13 +676,22 @@ void GrabCutRun::resetGraph() {
             m_terminalWeight[c] = fromSource - toSink;
         }
     });
-    PixelGraph::Vertex* vtx = m_graph.vertices.data();
-    PixelGraph::Edge* edge = m_graph.edges.data();
+    PixelGraph::Vertex* vtx = m_graph.vertices.get();
+    PixelGraph::Edge* edge = m_graph.edges.get();
+    const int w = m_width;
     parallelRange(m_height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uchar* label = m_labels.ptr<uchar>(y);
-            for (int x = 0; x < m_width; ++x) {
-                const int v = y * m_width + x;
+            // The row's pairs in the library's order, each capacity on both of its edges.
+            std::int64_t pair = y == 0 ? 0 : (w - 1) + static_cast<std::int64_t>(y - 1) * (4 * w - 3);
+            const auto put = [&](int diagonal, const uchar* a, const uchar* b) {
+                const double weight = m_edgeWeight[diagonal][squaredDistance(a, b)];
+                edge[2 + 2 * pair].weight = weight;
+                edge[3 + 2 * pair].weight = weight;
+                ++pair;
+            };
+            for (int x = 0; x < w; ++x) {
+                const int v = y * w + x;
                 double weight;
                 if (isProbableLabel(label[x]))
                     weight = m_terminalWeight[m_colourOf[v]];
@@ -685,17 +701,18 @@ void GrabCutRun::resetGraph() {
                     weight = kLambda - 0.0;
                 vtx[v] = PixelGraph::Vertex{0, 0, 0, 0, 0, 0, weight};
                 const uchar* p = pixel(y, x);
-                forEachEdge(x, y, [&](int e, int nx, int ny, int diagonal) {
-                    edge[e].weight = m_edgeWeight[diagonal][squaredDistance(p, pixel(ny, nx))];
-                });
+                if (x > 0) put(0, p, pixel(y, x - 1));
+                if (x > 0 && y > 0) put(1, p, pixel(y - 1, x - 1));
+                if (y > 0) put(0, p, pixel(y - 1, x));
+                if (x < w - 1 && y > 0) put(1, p, pixel(y - 1, x + 1));
             }
         }
     });
-    vtx[m_width * m_height] = PixelGraph::Vertex{0, 0, 0, 0, 0, 0, 0.0};
+    vtx[m_graph.vertexCount] = PixelGraph::Vertex{0, 0, 0, 0, 0, 0, 0.0};
 }
 
 void GrabCutRun::relabel() {
-    const PixelGraph::Vertex* vtx = m_graph.vertices.data();
+    const PixelGraph::Vertex* vtx = m_graph.vertices.get();
     parallelRange(m_height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uchar* label = m_labels.ptr<uchar>(y);
