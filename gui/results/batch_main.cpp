@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app_font.h"
 #include "child_process.h"
@@ -72,8 +73,6 @@ void installerSignaux() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The contact sheet and the plots are drawn offscreen: no display is needed or used.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a session (a server, a cluster job) Qt would make a runtime folder in the temporary
     // folder, left there, and say so on standard error: a private one goes at the end instead.
     std::unique_ptr<QTemporaryDir> dossierRuntime;
@@ -81,7 +80,13 @@ int main(int argc, char** argv) {
         dossierRuntime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corolane-runtime-XXXXXX"));
         if (dossierRuntime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
     }
-    QApplication app(argc, argv);
+    // The contact sheet and the plots are drawn offscreen whatever QT_QPA_PLATFORM says: no display
+    // is needed or used, and the tools started keep the environment as it was.
+    std::vector<char*> arguments{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int nombreArguments = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(nombreArguments, arguments.data());
     chargerPoliceTahoma();
     QStringList scans;
     bool verbeux = false;

@@ -60,6 +60,12 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
 
     QProcess p;
     p.setWorkingDirectory(tmp.path() + "/start");
+    // A server's session: no display, and a platform asked for that would need one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
     p.start(prog + "/corolane-batch", {"trois pétales.jpg"});
     ASSERT_TRUE(p.waitForFinished(240000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
