@@ -203,6 +203,23 @@ TEST(GrabCutWithMask, GeneratedPetalsMatchTheLibrary) {
             EXPECT_FALSE(c.declined);
         }
     }
+    // Small petals drawn at the scanner's own resolution, with its noise and soft edges intact.
+    for (const double lengthMm : {2.5, 4.5}) {
+        for (std::uint64_t seed : {3u, 11u}) {
+            petal_synth::PetalSpec design = petal_synth::presetSpec(seed == 3 ? BladeShape::Ovate : BladeShape::Strap);
+            design.bladeLengthMm = lengthMm;
+            design.widthMm = lengthMm / 2;
+            design.clawLengthMm = lengthMm / 6;
+            design.clawWidthMm = lengthMm / 15;
+            design.notchDepthMm = seed == 11 ? lengthMm / 10 : 0.0;
+            design.seed = seed;
+            const cv::Mat image = petal_synth::renderCrop(design, seed == 3 ? 0.0 : 80.0, 12).image;
+            cv::theRNG().state = 0xFFFFFFFFULL;
+            const Comparison c = compareWithLibrary(image, petalesLabels(image), 1 + run++ % 8);
+            EXPECT_EQ(c.difference, "") << lengthMm << " mm, seed " << seed << ", " << image.size();
+            EXPECT_FALSE(c.declined);
+        }
+    }
     const cv::Mat scan = shrunk(petal_synth::sampleScan(3).image, 260);
     cv::theRNG().state = 0xFFFFFFFFULL;
     const Comparison c = compareWithLibrary(scan, petalesLabels(scan), 6);
