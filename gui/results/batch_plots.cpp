@@ -146,7 +146,7 @@ QChart* graphiqueBoite(const QList<BatchPetal>& petals, const MesureTracee& m) {
     points->setMarkerSize(11);
     points->setColor(QColor(40, 40, 40));
     points->setBorderColor(Qt::white);
-    for (double v : valeurs) points->append(0.3, v);  // right of the box, their numbers beyond
+    for (double v : valeurs) points->append(0.45, v);  // right of the box, their numbers beyond
     chart->addSeries(points);
 
     // A second, empty category leaves the right half of the chart to the petals' numbers.
