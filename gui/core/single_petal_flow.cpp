@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "file_ops.h"
+#include "scan_resolution.h"
 
 QString messageImageIllisible(const QString& path) {
     return QStringLiteral(
@@ -100,6 +101,8 @@ QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
     supprimer(form1::kPetale, choisi);
     supprimer(form1::kLeaflet, choisi);
     copier(choisi, chemin(form1::kLeaflet));
+    // Said after the cut, with the cutting tool's own warnings.
+    m_avertissementScan = ScanResolution::warning(ScanResolution::dotsPerInch(choisi));
     return choisi;
 }
 
@@ -124,8 +127,10 @@ BilanDecoupe SinglePetalFlow::decouper() {
         return bilan;
     }
     bilan.petales = decoupes().size();
+    if (!m_avertissementScan.isEmpty()) bilan.avertissements << m_avertissementScan;
     for (const QString& ligne : result.errorLines)
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement))) bilan.avertissements << ligne;
+    if (!bilan.avertissements.isEmpty()) m_dialogs.showMessage(m_parent, bilan.avertissements.join(QLatin1Char('\n')));
     return bilan;
 }
 

@@ -90,7 +90,9 @@ public:
     /// when the user cancelled (nothing changed then).
     QString ouvrirScan(const std::function<void()>& apresChoix = {});
     /// Removes the chosen petal and the crops an earlier cut left for leaflet.jpg in PETALES,
-    /// then runs the cutting tool by its bare name; a tool that cannot be started is said.
+    /// then runs the cutting tool by its bare name; a tool that cannot be started is said. The
+    /// warnings (the scan's resolution, then the tool's "Attention : " lines) are also shown in
+    /// one message box.
     BilanDecoupe decouper();
     /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place
     /// as petale.jpg. The chosen file, to be shown; empty when cancelled.
@@ -138,6 +140,7 @@ private:
     QWidget* m_parent = nullptr;
     QString m_direxe;
     QString m_dossierOuverture;
+    QString m_avertissementScan;  // the opened scan's resolution warning, empty when none
     QString m_petaleChoisi;
     QString m_dernierTelechargement;
     QSettings* m_reglages = nullptr;

@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
         const ResultatScan r = batch.mesurerScan(chemin, dossierSortie + QLatin1Char('/') + dossier);
         if (r.interrompu || g_signal.load() != 0) break;
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        for (const QString& a : r.avertissements) ecrire(stdout, a + QLatin1Char('\n'));
         if (!r.erreur.isEmpty()) ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));
         if (!r.ok) statut = kStatutSansValeurs;
         if (!r.dossier.isEmpty()) ecrire(stderr, QStringLiteral("Résultats : %1\n").arg(QDir::toNativeSeparators(r.dossier)));

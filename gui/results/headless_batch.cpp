@@ -9,6 +9,7 @@
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
+#include "scan_resolution.h"
 #include "single_petal_flow.h"
 #include "staged_folder.h"
 #include "summary.h"
@@ -80,6 +81,10 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
     signaler(req.title);
     const bool lance = m_runner.runAndWait(req);
     if (m_runner.cancelled()) return interrompu();
+    const QString resolution = ScanResolution::warning(ScanResolution::dotsPerInch(scanPath));
+    if (!resolution.isEmpty()) r.avertissements << resolution;
+    for (const QString& ligne : r.decoupe.errorLines)
+        if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement))) r.avertissements << ligne;
     if (!lance)
         return echec(QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
     if (listerPetales(petales).isEmpty())

@@ -25,6 +25,7 @@ struct ResultatScan {
     QStringList petales;       // file names of the crops, in PETALEn order
     QStringList lignes;        // the lines of resultats_complets.csv, without the byte-order mark
     RunResult decoupe;          // how the cutting tool ended, with its standard error lines
+    QStringList avertissements; // the scan's resolution warning, then the cutting tool's "Attention : " lines
 };
 
 class HeadlessBatch {

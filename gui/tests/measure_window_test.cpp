@@ -159,9 +159,34 @@ TEST(CutLine, SaysHowManyPetalsWereCutAndTheWarnings) {
     EXPECT_EQ(w.form.LabelEtat->text(), "5 pétales découpés\nAttention : un pétale touche le bord");
     EXPECT_FALSE(folder.exists("PETALES/leaflet.jpg_7.jpg"));
     EXPECT_TRUE(folder.exists("PETALES/mon petale.jpg"));
-    EXPECT_TRUE(w.dialogs.messages.isEmpty());
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_EQ(w.dialogs.messages.first(), "Attention : un pétale touche le bord");
     w.form.montrerDecoupe(1);
     EXPECT_EQ(w.form.LabelEtat->text(), "1 pétale découpé");
+}
+
+// A scan made at 100 dpi: its resolution comes first, then the cutting tool's warnings, in the line and in
+// one message box.
+TEST(CutLine, TheScansResolutionAndTheCutsWarningsAreShownTogether) {
+    Folder folder(kSucces);
+    folder.script("Sectorin",
+                  "for i in 0 1; do : > PETALES/leaflet.jpg_$i.jpg; done\n"
+                  "echo 'Attention : un pétale touche le bord' >&2\necho 'other chatter' >&2\n");
+    Scratch mine;
+    QImage scan(60, 40, QImage::Format_RGB32);
+    scan.fill(Qt::black);
+    scan.setDotsPerMeterX(3937);  // 100 dpi
+    scan.setDotsPerMeterY(3937);
+    ASSERT_TRUE(scan.save(mine.path("scan.jpg"), "JPEG"));
+    Window w(folder);
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    EXPECT_TRUE(w.dialogs.messages.isEmpty());  // said after the cut, not before
+    w.form.Button7->click();
+    const QString resolution =
+        "Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)";
+    EXPECT_EQ(w.form.LabelEtat->text(), "2 pétales découpés\n" + resolution + "\nAttention : un pétale touche le bord");
+    EXPECT_EQ(w.dialogs.messages, QStringList{resolution + "\nAttention : un pétale touche le bord"});
 }
 
 TEST(PictureArea, APictureWhoseFileIsGoneIsNotShownAgain) {

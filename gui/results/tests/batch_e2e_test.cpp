@@ -36,6 +36,31 @@ QStringList lines(const QByteArray& bytes) {
 }
 }  // namespace
 
+// A dark scan made at 100 dpi: the summary repeats the scan's warnings, its resolution first.
+TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
+    const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
+    ASSERT_FALSE(app.isEmpty());
+    QTemporaryDir tmp;
+    const QString prog = tmp.path() + "/prog";
+    ASSERT_TRUE(copyProgramFolder(app, prog));
+    QImage dark(300, 200, QImage::Format_RGB32);
+    dark.fill(QColor(20, 20, 20));
+    dark.setDotsPerMeterX(3937);
+    dark.setDotsPerMeterY(3937);
+    ASSERT_TRUE(dark.save(tmp.path() + "/noir.png"));
+
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(prog + "/corolane-batch", {"noir.png"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 0);
+    const QStringList out = lines(p.readAllStandardOutput());
+    EXPECT_EQ(out.filter("Attention : "),
+              (QStringList{"Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)",
+                           "Attention : aucun pétale n'a été trouvé dans le scan"}))
+        << out.join('\n').toStdString();
+}
+
 TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
     const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
     ASSERT_FALSE(app.isEmpty());

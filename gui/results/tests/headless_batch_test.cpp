@@ -70,6 +70,7 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     ASSERT_EQ(chain.cutFolders.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(chain.cutFolders.first()));  // removed at the end
     EXPECT_EQ(r.decoupe.errorLines, QStringList{"Attention : a warning of the cut"});
+    EXPECT_EQ(r.avertissements, QStringList{"Attention : a warning of the cut"});  // repeated in the summary
     EXPECT_EQ(progress.filter(QRegularExpression("^Pétale [123] / 3 : leaflet\\.jpg_[012]\\.jpg \\(")).size(), 3)
         << progress.join("\n").toStdString();
 

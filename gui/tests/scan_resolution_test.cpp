@@ -1,0 +1,94 @@
+#include "scan_resolution.h"
+
+#include <gtest/gtest.h>
+#include <libexif/exif-data.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <cstdlib>
+
+#include "scratch.h"
+
+namespace {
+
+// A small drawn scan saved with the given density (0: Qt's default, that is none given).
+QString drawnScan(const Scratch& s, const QString& name, double dpi) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (dpi > 0) {
+        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    }
+    EXPECT_TRUE(image.save(s.path(name)));
+    return s.path(name);
+}
+
+TEST(ScanResolution, ReadsTheJfifAndPngDensity) {
+    Scratch s;
+    EXPECT_NEAR(*ScanResolution::dotsPerInch(drawnScan(s, "a.jpg", 100)), 100, 0.5);
+    EXPECT_NEAR(*ScanResolution::dotsPerInch(drawnScan(s, "b.png", 300)), 300, 0.5);
+    EXPECT_NEAR(*ScanResolution::dotsPerInch(drawnScan(s, "c.jpg", 1200)), 1200, 0.5);
+    EXPECT_FALSE(ScanResolution::dotsPerInch(drawnScan(s, "d.jpg", 0)));  // Qt's default: none given
+    EXPECT_FALSE(ScanResolution::dotsPerInch(s.path("missing.jpg")));
+    s.write("text.jpg", "not an image");
+    EXPECT_FALSE(ScanResolution::dotsPerInch(s.path("text.jpg")));
+}
+
+// A JPEG without a JFIF density (Qt then reports its default) whose EXIF block gives `dpi` per `unit`
+// (2 inch, 3 centimetre): the JFIF segment written by Qt is followed by an APP1 segment built with libexif.
+QByteArray jpegWithExif(double resolution, int unit) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    // JFIF density unit 0 (aspect ratio only): bytes 13..17 of the APP0 segment after the marker.
+    EXPECT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;
+    jpeg[14] = 0, jpeg[15] = 1, jpeg[16] = 0, jpeg[17] = 1;
+
+    ExifData* data = exif_data_new();
+    exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+    ExifEntry* x = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], x);
+    exif_entry_initialize(x, EXIF_TAG_X_RESOLUTION);
+    exif_set_rational(x->data, EXIF_BYTE_ORDER_INTEL, ExifRational{ExifLong(resolution * 10), 10});
+    ExifEntry* u = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], u);
+    exif_entry_initialize(u, EXIF_TAG_RESOLUTION_UNIT);
+    exif_set_short(u->data, EXIF_BYTE_ORDER_INTEL, ExifShort(unit));
+    unsigned char* bytes = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(data, &bytes, &size);
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char((size + 2) >> 8)).append(char((size + 2) & 0xFF));
+    app1.append(reinterpret_cast<const char*>(bytes), int(size));
+    free(bytes);
+    exif_entry_unref(x);
+    exif_entry_unref(u);
+    exif_data_unref(data);
+    const int afterApp0 = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+    return jpeg.left(afterApp0) + app1 + jpeg.mid(afterApp0);
+}
+
+TEST(ScanResolution, ReadsTheExifResolutionWhereThereIsNoJfifDensity) {
+    Scratch s;
+    s.write("inch.jpg", jpegWithExif(150, 2));
+    s.write("cm.jpg", jpegWithExif(118.1, 3));
+    EXPECT_NEAR(ScanResolution::dotsPerInch(s.path("inch.jpg")).value_or(0), 150, 0.5);
+    EXPECT_NEAR(ScanResolution::dotsPerInch(s.path("cm.jpg")).value_or(0), 300, 0.5);
+}
+
+TEST(ScanResolution, WarnsForAnyResolutionButTwelveHundred) {
+    EXPECT_EQ(
+        ScanResolution::warning(100.0),
+        QStringLiteral("Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)"));
+    EXPECT_EQ(
+        ScanResolution::warning(299.9994),
+        QStringLiteral("Attention : ce scan est à 300 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/300)"));
+    EXPECT_TRUE(ScanResolution::warning(1200.0).isEmpty());
+    EXPECT_TRUE(ScanResolution::warning(std::nullopt).isEmpty());
+}
+
+}  // namespace
