@@ -145,6 +145,17 @@ QString SinglePetalFlow::choisirPetale() {
     return choisi;
 }
 
+QString SinglePetalFlow::prendrePetale(const QString& path) {
+    supprimer(form1::kLongueurLargeur, path);
+    supprimer(form1::kResultsCsv, path);
+    if (!copierFichier(path, chemin(form1::kPetale))) {
+        m_dialogs.showMessage(m_parent, messageCopieImpossible(path, chemin(form1::kPetale)));
+        return {};
+    }
+    m_petaleChoisi = path;
+    return path;
+}
+
 QString SinglePetalFlow::nomPetale() const {
     if (m_petaleChoisi.isEmpty()) return QStringLiteral("petale");
     const QString nom = QFileInfo(m_petaleChoisi).fileName();

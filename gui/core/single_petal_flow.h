@@ -97,6 +97,9 @@ public:
     /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place
     /// as petale.jpg. The chosen file, to be shown; empty when cancelled.
     QString choisirPetale();
+    /// Puts `path` in place as petale.jpg without asking, as when a petal of a batch is
+    /// corrected. The file to show; empty when it could not be copied (said).
+    QString prendrePetale(const QString& path);
     /// True when a petal is in place; otherwise shows the error message and gives false.
     bool verifierPetale();
     /// Runs the measurement tool on the petal in place, after removing the previous

@@ -90,6 +90,7 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
 
     QCoreApplication::processEvents();
     form2.setDossiers(context.direxe, workDir);
-    form2.exec();
-    return true;
+    return montrerResultats(form2);
 }
+
+bool montrerResultats(TForm2& form2) { return form2.exec() != TForm2::kCorrigerUnPetale; }

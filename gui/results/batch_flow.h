@@ -27,5 +27,10 @@ TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent);
 /// private working folder, with a progress dialog; puts RESULTATS in place with
 /// resultats_complets.csv only when complete; shows `form2` modally. True when the results
 /// window was shown and has been closed (the caller then closes the main window); false when
-/// the run stopped before (the user stopped it, or the results could not be written).
+/// the run stopped before (the user stopped it, or the results could not be written), or when
+/// the user chose a petal to correct (`form2.petaleACorriger()`).
 bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2);
+
+/// Shows the results window modally. True when it has been closed (the caller then closes the
+/// main window); false when the user chose a petal to correct (`form2.petaleACorriger()`).
+bool montrerResultats(TForm2& form2);

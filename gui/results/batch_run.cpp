@@ -127,6 +127,13 @@ struct Mesure {
 
 }  // namespace
 
+void classerSortiesPetale(const QString& workDir, const QString& resultsDir, int n) {
+    const QString dossier = dossierPetale(resultsDir, n);
+    (void)QDir().mkpath(dossier);  // failures show as missing values afterwards
+    for (const auto& sortie : kSorties)
+        (void)copierFichier(workDir + QLatin1Char('/') + sortie[0], dossier + sortie[1]);
+}
+
 BilanBatch recalculerResultats(ResultsModel& m, const QString& resultsDir, int nombrePetales) {
     BilanBatch bilan;
     const int total = nombrePetales < 0 ? compterDossiersPetales(resultsDir) : nombrePetales;
@@ -217,7 +224,8 @@ BilanBatch BatchRun::run() {
     }
 
     const QString programme = m_direxe + QLatin1Char('/') + QLatin1String(kCommandePetales);
-    const QString threads = QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads))
+    const QString threads = QStringLiteral("%1=%2")
+                                .arg(QLatin1String(kVariableThreads))
                                 .arg(threadsParMesure(QThread::idealThreadCount(), workers));
     std::vector<Mesure> mesures(static_cast<size_t>(total));
     std::atomic<int> suivant{0};
@@ -251,8 +259,7 @@ BilanBatch BatchRun::run() {
             mesure.lancee = m_runner.runAndWait(req);
             if (m_cancelled.load() || m_runner.cancelled()) return;
             mesure.raison = fin.lastErrorLine().trimmed();
-            for (const auto& sortie : kSorties)
-                (void)copierFichier(travail + QLatin1Char('/') + sortie[0], dossier + sortie[1]);
+            classerSortiesPetale(travail, m_resultsDir, n);
 
             QMutexLocker lock(&verrou);
             PetaleTermine t;

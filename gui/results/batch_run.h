@@ -44,10 +44,10 @@ struct BilanBatch {
 
 /// One petal's measurement has ended.
 struct PetaleTermine {
-    int numero = 0;      // n of PETALEn
-    int termines = 0;    // petals ended so far, this one included
+    int numero = 0;    // n of PETALEn
+    int termines = 0;  // petals ended so far, this one included
     int total = 0;
-    QString photo;       // path of the crop
+    QString photo;        // path of the crop
     qint64 ecouleMs = 0;  // since the run began
     qint64 resteMs = -1;  // estimate of the time left; -1 before any estimate
 };
@@ -70,6 +70,11 @@ QString ligneEntete(const QStringList& mesures);
 /// `model.petales` when it holds one path per petal. `nombrePetales` < 0 counts the PETALEn
 /// folders. The same computation serves a run and a later correction of one petal.
 BilanBatch recalculerResultats(ResultsModel& model, const QString& dossierResultats, int nombrePetales = -1);
+
+/// Files the four outputs of a measurement in `workDir` under `resultsDir`/PETALE n, as the
+/// batch files them (IMAGE_overlapped_onglet.jpg as onglet.jpg), replacing earlier ones; a
+/// missing output is skipped.
+void classerSortiesPetale(const QString& workDir, const QString& resultsDir, int n);
 
 /// "Aucune valeur n'a pu être lue pour ..." with one line per petal: number, file name and reason.
 QString messageSansValeurs(const BilanBatch& bilan);

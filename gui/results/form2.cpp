@@ -14,6 +14,7 @@
 #include "batch_run.h"
 #include "batch_plots.h"
 #include "file_ops.h"
+#include "petal_chooser.h"
 #include "plots_window.h"
 #include "results_zip.h"
 #include "single_petal_flow.h"
@@ -67,20 +68,25 @@ TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(744, 648, 75, 25);
 
-    // Right of "Tout copier", in the place after "Corriger un pétale"; the other controls stay where they are.
+    // Right of "Tout copier": "Corriger un pétale", then "Voir les graphiques" below it.
+    Button4 = new QPushButton(QStringLiteral("Corriger un pétale"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+    Button4->setGeometry(752, 8, 113, 35);
     Button5 = new QPushButton(QString::fromUtf8(kBoutonGraphiques), this);
     Button5->setObjectName(QStringLiteral("Button5"));
     Button5->setGeometry(752, 46, 113, 35);
 
-    for (QPushButton* b : {Button1, Button2, Button3, Button5}) b->setAutoDefault(false);
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5}) b->setAutoDefault(false);
     setTabOrder(Button1, Memo1);
     setTabOrder(Memo1, Button2);
     setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button5);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
 }
 
@@ -95,6 +101,7 @@ bool TForm2::event(QEvent* e) {
 }
 
 void TForm2::showEvent(QShowEvent* e) {
+    m_petaleACorriger = 0;
     // Centred on the screen, not on the main window.
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();
@@ -154,4 +161,14 @@ void TForm2::Button5Click() {
     m_graphiques->show();
     m_graphiques->raise();
     m_graphiques->activateWindow();
+}
+
+QString TForm2::dossierResultats() const { return m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats); }
+
+void TForm2::Button4Click() {
+    PetalChooser choix(petalesDuLot(m_model, dossierResultats()), this);
+    if (choix.exec() != QDialog::Accepted || choix.petaleChoisi() <= 0) return;
+    // The window goes while the petal is corrected; the main window shows it again afterwards.
+    m_petaleACorriger = choix.petaleChoisi();
+    done(kCorrigerUnPetale);
 }

@@ -20,6 +20,13 @@ class TForm2 : public QDialog {
 public:
     TForm2(UserDialogs& dialogs, QWidget* parent = nullptr);
 
+    /// What exec() gives when the user chose a petal to correct in the main window.
+    static constexpr int kCorrigerUnPetale = 2;
+    /// The number n of RESULTATS/PETALE n chosen by "Corriger un pétale"; 0 when none.
+    int petaleACorriger() const { return m_petaleACorriger; }
+    /// The result tree the window shows: direxe + "/RESULTATS".
+    QString dossierResultats() const;
+
     /// The records and lists the summary is built from; the batch run fills them.
     ResultsModel& model() { return m_model; }
     const ResultsModel& model() const { return m_model; }
@@ -32,6 +39,7 @@ public:
     QPlainTextEdit* Memo1;
     QPushButton* Button2;
     QPushButton* Button3;
+    QPushButton* Button4;  // "Corriger un pétale", right of "Tout copier"
     QPushButton* Button5;  // "Voir les graphiques"
 
 public slots:
@@ -39,6 +47,7 @@ public slots:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    void Button4Click();
     void Button5Click();
 
 protected:
@@ -51,5 +60,6 @@ private:
     ResultsModel m_model;
     QString m_direxe;
     QString m_workDir;
+    int m_petaleACorriger = 0;
     QPointer<PlotsWindow> m_graphiques;
 };

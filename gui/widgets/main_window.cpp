@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "arrow_picture.h"
+#include "batch_correction.h"
 #include "batch_flow.h"
 #include "correction_overlay.h"
 #include "form2.h"
@@ -215,6 +216,11 @@ void TForm1::changeEvent(QEvent* event) {
     // Only a return from the results window counts, not one from a dialog or another program.
     const bool fromForm2 = m_lastOtherWindow && Form2 && m_lastOtherWindow == Form2->windowHandle();
     m_lastOtherWindow = nullptr;
+    if (fromForm2 && m_ignorerRetourForm2) {
+        // Back from the results window to correct one of its petals: the petal stays in place.
+        m_ignorerRetourForm2 = false;
+        return;
+    }
     if (fromForm2) FormActivate();
 }
 
@@ -266,6 +272,7 @@ void TForm1::Button2Click() {
 
 void TForm1::oublierMesure() {
     quitterCorrection();
+    m_petaleDuLot = 0;
     m_correctionPossible = false;
     m_pointsCorriges.reset();
     MemoMesures->clear();
@@ -294,6 +301,12 @@ void TForm1::montrerMesure(const BilanMesure& bilan) {
 }
 
 void TForm1::ButtonCorrigerClick() {
+    if (m_correction && m_petaleDuLot > 0) {
+        // Leaving the correction of a batch's petal: back to the batch's results, unchanged.
+        quitterCorrection();
+        revenirAuxResultats();
+        return;
+    }
     if (m_correction) {
         // Back to what the last measurement showed.
         quitterCorrection();
@@ -348,6 +361,12 @@ void TForm1::ButtonMesurerANouveauClick() {
     const BilanMesure bilan = m_flow.remesurer(points);
     m_pointsCorriges = points;
     montrerMesure(bilan);
+    if (m_petaleDuLot <= 0 || !bilan.reussi) return;
+    // The batch's files of this petal replaced, its results computed again by the batch's code.
+    const BilanBatch recalcul =
+        appliquerCorrection(Form2->model(), m_flow.direxe(), Form2->dossierResultats(), m_petaleDuLot);
+    if (!recalcul.ecrit) m_dialogs.showMessage(this, messageEcritureImpossible(recalcul));
+    revenirAuxResultats();
 }
 
 void TForm1::ButtonAnnulerClick() {
@@ -366,7 +385,44 @@ void TForm1::Button6Click() {
     context.runner = nullptr;  // the batch's own, parallel, with one console for all petals
     context.dialogs = &m_dialogs;
     context.direxe = m_flow.direxe();
-    if (runBatchFromMainWindow(context, *Form2)) close();
+    if (runBatchFromMainWindow(context, *Form2))
+        close();
+    else if (Form2->petaleACorriger() > 0)
+        corrigerPetaleDuLot(Form2->petaleACorriger());
+}
+
+void TForm1::corrigerPetaleDuLot(int n) {
+    m_ignorerRetourForm2 = true;
+    const QStringList& crops = Form2->model().petales;
+    Panel2->hide();
+    oublierMesure();
+    const QString choisi = n >= 1 && n <= crops.size() ? m_flow.prendrePetale(crops.at(n - 1)) : QString();
+    if (choisi.isEmpty()) {
+        revenirAuxResultats();
+        return;
+    }
+    montrerImage(choisi);
+    // Measured again here, so the working images and points a correction starts from are this petal's.
+    montrerMesure(m_flow.mesurer());
+    m_petaleDuLot = n;
+    LabelEtat->setText(QStringLiteral("Correction du pétale PETALE%1 du lot").arg(n));
+    if (m_correctionPossible) entrerCorrection();
+    majBoutonsCorrection();
+    if (!m_correction) {
+        // Nothing to correct from: said, then back to the batch's results.
+        m_dialogs.showMessage(
+            this,
+            QStringLiteral("Le pétale PETALE%1 ne peut pas être corrigé :\n%2").arg(n).arg(MemoMesures->toPlainText()));
+        revenirAuxResultats();
+    }
+}
+
+void TForm1::revenirAuxResultats() {
+    m_petaleDuLot = 0;
+    if (montrerResultats(*Form2))
+        close();
+    else if (Form2->petaleACorriger() > 0)
+        corrigerPetaleDuLot(Form2->petaleACorriger());
 }
 
 bool TForm1::montrerImage(const QString& path) {

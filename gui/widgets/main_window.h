@@ -66,6 +66,8 @@ public:
     void montrerDecoupe(int petales, const QStringList& avertissements = {});
     /// True while the handles are shown over the petal.
     bool enCorrection() const { return m_correction; }
+    /// n of the batch's PETALE n being corrected; 0 when none.
+    int petaleDuLot() const { return m_petaleDuLot; }
 
 public slots:
     void FormActivate();
@@ -99,6 +101,10 @@ private:
     void entrerCorrection();
     void quitterCorrection();
     void majBoutonsCorrection();
+    // Loads petal n of the last batch and shows it in correction mode.
+    void corrigerPetaleDuLot(int n);
+    // Shows the results window again; closes this window when it is closed.
+    void revenirAuxResultats();
     void noteFocusWindow(QWindow* window);
 
     QString m_exeDir;
@@ -112,5 +118,7 @@ private:
     bool m_correctionPossible = false;
     bool m_correction = false;
     std::optional<PointsCorrection> m_pointsCorriges;  // of the last re-measure of this petal
+    int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
+    bool m_ignorerRetourForm2 = false;                 // the results window let a petal be corrected: no activation
     QPointer<QWindow> m_lastOtherWindow;
 };

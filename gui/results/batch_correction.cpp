@@ -1,0 +1,44 @@
+#include "batch_correction.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString dossierDe(const QString& resultsDir, int n) {
+    return resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
+}
+int compterPetales(const QString& resultsDir) {
+    int n = 0;
+    while (QFileInfo(dossierDe(resultsDir, n + 1)).isDir()) ++n;
+    return n;
+}
+}  // namespace
+
+QList<PetaleDuLot> petalesDuLot(const ResultsModel& model, const QString& resultsDir) {
+    const int total = model.petales.isEmpty() ? compterPetales(resultsDir) : static_cast<int>(model.petales.size());
+    QList<PetaleDuLot> liste;
+    for (int n = 1; n <= total; ++n) {
+        PetaleDuLot p;
+        p.numero = n;
+        if (n <= model.petales.size()) p.crop = model.petales.at(n - 1);
+        const QString dossier = dossierDe(resultsDir, n);
+        p.resultats = lireResultatsAffiches(dossier + QStringLiteral("results.csv"));
+        const QString mesure = dossier + QStringLiteral("longueur_largeur.jpg");
+        p.image = QFileInfo(mesure).isFile() ? mesure : p.crop;
+        liste << p;
+    }
+    return liste;
+}
+
+QString resumePetale(const PetaleDuLot& petale) {
+    if (!petale.resultats) return QString::fromUtf8(kSansValeurs);
+    const QStringList& v = petale.resultats->valeurs;
+    const auto valeur = [&v](int k) { return k < v.size() && !v.at(k).isEmpty() ? v.at(k) : QStringLiteral("?"); };
+    return QStringLiteral("Largeur %1 mm, longueur %2 mm, sans onglet %3 mm").arg(valeur(0), valeur(1), valeur(2));
+}
+
+BilanBatch appliquerCorrection(ResultsModel& model, const QString& workDir, const QString& resultsDir, int n) {
+    classerSortiesPetale(workDir, resultsDir, n);
+    const int total = model.petales.isEmpty() ? -1 : static_cast<int>(model.petales.size());
+    return recalculerResultats(model, resultsDir, total);
+}

@@ -1,0 +1,132 @@
+// Correcting one petal of a batch through the windows: "Corriger un pétale" in the results
+// window, the petal in correction mode in the main window, "Mesurer à nouveau", and the results
+// window again with only that petal's files and the statistics changed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "console_runner.h"
+#include "fakes.h"
+#include "form2.h"
+#include "main_window.h"
+#include "petal_chooser.h"
+#include "scratch.h"
+
+namespace {
+
+// Widths 1, 2 and 3 for the crops a, b and c; 9,99 when measured again from corrected points.
+const char kPetales[] =
+    "src=petale.jpg\nfor a in \"$@\"; do case \"$a\" in --*|*,*) ;; *) src=\"$a\";; esac; done\n"
+    "case \"$src\" in *a.jpg) w=1 ;; *b.jpg) w=2 ;; *c.jpg) w=3 ;; *) w=5 ;; esac\n"
+    "case \" $* \" in *--claw-cut*) w=9,99 ;; esac\n"
+    "[ -f \"$src\" ] || exit 1\n"
+    "cp \"$src\" IMAGE.jpg; cp \"$src\" longueur_largeur.jpg; cp \"$src\" IMAGE_overlapped_onglet.jpg\n"
+    "printf '\"Largeur (mm) : \";;\\r\\n\"%s\";;\\r\\n' \"$w\" > results.csv\n"
+    "printf 'id,name,x,y\\n1,apex,20,5\\n1,base,20,55\\n' > result.txt\n";
+
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
+    Scratch folder;
+    ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(folder.path(QString("PETALES/") + name), "JPEG"));
+    }
+    ASSERT_TRUE(folder.script("petales", kPetales));
+    folder.enter();
+    ScriptedDialogs dialogs;
+    ConsoleRunner runner(folder.dir());
+    TForm1 form(folder.dir(), runner, dialogs);
+    runner.setParentWindow(&form);
+    form.show();
+
+    // The results window, twice: first to choose PETALE2, then to see the corrected results.
+    // Clicks are queued: a timer does not fire again while its own slot runs a dialog.
+    int shown = 0;
+    QString summary;
+    QStringList listed;
+    enum { WaitResults, WaitChooser, Correcting, WaitResultsAgain, Done } stage = WaitResults;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        PetalChooser* chooser = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<PetalChooser*>(w); c && c->isVisible()) chooser = c;
+        if (stage == WaitResults && form.Form2->isVisible()) {
+            ++shown;
+            stage = WaitChooser;
+            QTimer::singleShot(0, form.Form2->Button4, &QPushButton::click);
+        } else if (stage == WaitChooser && chooser) {
+            for (int i = 0; i < chooser->Liste->count(); ++i) listed << chooser->Liste->item(i)->text();
+            chooser->Liste->setCurrentRow(1);
+            stage = Correcting;
+            QTimer::singleShot(0, chooser->ButtonCorriger, &QPushButton::click);
+        } else if (stage == WaitResultsAgain && form.Form2->isVisible()) {
+            ++shown;
+            summary = form.Form2->Memo1->toPlainText();
+            stage = Done;
+            QTimer::singleShot(0, form.Form2->Button3, &QPushButton::click);
+        }
+    });
+    driver.start(10);
+
+    form.Button6->click();
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(listed, (QStringList{"PETALE1\nLargeur 1 mm, longueur ? mm, sans onglet ? mm",
+                                   "PETALE2\nLargeur 2 mm, longueur ? mm, sans onglet ? mm",
+                                   "PETALE3\nLargeur 3 mm, longueur ? mm, sans onglet ? mm"}));
+    ASSERT_EQ(form.petaleDuLot(), 2);
+    ASSERT_TRUE(form.enCorrection());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(read(folder.path("petale.jpg")), read(folder.path("PETALES/b.jpg")));
+
+    const QString res = folder.path("RESULTATS");
+    const QByteArray before = read(res + "/resultats_complets.csv");
+    const QByteArray others[] = {read(res + "/PETALE1/results.csv"), read(res + "/PETALE3/results.csv"),
+                                 read(res + "/PETALE1/longueur_largeur.jpg")};
+    stage = WaitResultsAgain;
+    form.ButtonMesurerANouveau->click();
+
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(form.isVisible());  // closing the results window ends the program, as after a batch
+    EXPECT_TRUE(read(res + "/PETALE2/results.csv").contains("\"9,99\""));
+    EXPECT_EQ(read(res + "/PETALE1/results.csv"), others[0]);
+    EXPECT_EQ(read(res + "/PETALE3/results.csv"), others[1]);
+    EXPECT_EQ(read(res + "/PETALE1/longueur_largeur.jpg"), others[2]);
+    const QList<QByteArray> was = before.split('\n'), now = read(res + "/resultats_complets.csv").split('\n');
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now[0], was[0]);
+    EXPECT_EQ(now[1], was[1]);
+    EXPECT_TRUE(now[2].startsWith("2;9,99;")) << now[2].toStdString();
+    EXPECT_EQ(now[3], was[3]);
+    EXPECT_TRUE(now[4].startsWith("Maximum;9,99;")) << now[4].toStdString();
+    EXPECT_TRUE(summary.contains("Maximum : 9,99")) << summary.toStdString();
+    EXPECT_TRUE(dialogs.messages.size() == 1 && dialogs.messages[0].startsWith("Plusieurs fenêtres"))
+        << dialogs.messages.join("\n").toStdString();
+}
+
+// "Corriger un pétale" takes the first free place right of the results window's own buttons.
+TEST(BatchCorrectionWindow, ButtonSitsRightOfTheResultsWindowsButtons) {
+    ScriptedDialogs dialogs;
+    TForm2 form(dialogs);
+    const QRect r = form.Button4->geometry();
+    EXPECT_EQ(form.Button4->text(), "Corriger un pétale");
+    EXPECT_GE(r.left(), form.Button2->geometry().right());
+    EXPECT_TRUE(form.rect().contains(r));
+    for (QWidget* w :
+         {static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.Label2), static_cast<QWidget*>(form.Button1),
+          static_cast<QWidget*>(form.Memo1), static_cast<QWidget*>(form.Button2), static_cast<QWidget*>(form.Button3)})
+        EXPECT_FALSE(r.intersects(w->geometry())) << w->objectName().toStdString();
+}
