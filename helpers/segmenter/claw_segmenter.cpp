@@ -25,6 +25,7 @@ cv::Mat clawOverlay(const cv::Mat& bgr, const cv::Mat& clawMask) {
 ClawSegmentation segmentClaw(const cv::Mat& bgr) {
     ClawSegmentation s;
     const AnalysisResult a = analysePetal(bgr);
+    s.petalFound = a.petal.has_value() || !petalMaskOf(bgr).empty();
     if (!a.petal) {
         s.error = a.error;
         return s;
@@ -53,15 +54,19 @@ int runSegmenter(const std::string& folder, std::ostream& err) {
     const ClawSegmentation s = segmentClaw(image);
     if (s.clawMask.empty()) {
         err << "lance_semantic2: " << s.error << " in " << kSegmenterInput << "\n";
-        return 3;
+        if (!s.petalFound) return 3;
     }
-    if (!writeImageAtomically(overlayPath, s.overlay) || !writeImageAtomically(maskPath, s.clawMask)) {
+    // A petal without a claw still leaves both files, as every segmentation script must: the claw image
+    // all black, so the measurement says there is no claw instead of finding no claw image at all.
+    const cv::Mat mask = s.clawMask.empty() ? cv::Mat(image.size(), CV_8UC1, cv::Scalar(0)) : s.clawMask;
+    const cv::Mat overlay = s.clawMask.empty() ? image : s.overlay;
+    if (!writeImageAtomically(overlayPath, overlay) || !writeImageAtomically(maskPath, mask)) {
         removeStale(maskPath);
         removeStale(overlayPath);
         err << "lance_semantic2: cannot write " << kClawMaskFile << " or " << kClawOverlayFile << "\n";
         return 4;
     }
-    return 0;
+    return s.clawMask.empty() ? 3 : 0;
 }
 
 }  // namespace helpers

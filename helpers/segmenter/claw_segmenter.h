@@ -14,6 +14,7 @@ struct ClawSegmentation {
     cv::Mat clawMask;  // same size as the crop: 255 on the claw, 0 elsewhere; empty on failure
     cv::Mat overlay;   // the crop with the claw tinted
     std::string error;
+    bool petalFound = false;  // a petal without a claw still gets a black claw image
 };
 
 ClawSegmentation segmentClaw(const cv::Mat& bgr);
@@ -21,8 +22,9 @@ ClawSegmentation segmentClaw(const cv::Mat& bgr);
 // The crop with the claw tinted red and its outline drawn, for the botanist to check the cut.
 cv::Mat clawOverlay(const cv::Mat& bgr, const cv::Mat& clawMask);
 
-// The whole program in a working folder: reads IMAGE.jpg, writes the two images.
-// Returns the exit status; messages go to `err`.
+// The whole program in a working folder: reads IMAGE.jpg, writes the two images (for a petal
+// without a claw, an all-black claw image and the crop untinted). Returns the exit status;
+// messages go to `err`.
 int runSegmenter(const std::string& folder, std::ostream& err);
 
 }  // namespace helpers

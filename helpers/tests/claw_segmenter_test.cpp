@@ -174,7 +174,27 @@ TEST(ClawSegmenter, ReportsWhatItCannotFind) {
     cv::ellipse(oval, {150, 200}, {90, 160}, 0, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
     const helpers::ClawSegmentation s = helpers::segmentClaw(throughJpeg(oval));
     EXPECT_TRUE(s.clawMask.empty());
+    EXPECT_TRUE(s.petalFound);
     EXPECT_NE(s.error.find("no claw"), std::string::npos);
+}
+
+// A petal without a claw leaves a black claw image and the untinted crop, so the measurement ends
+// on "no claw" (status 1, every picture written) rather than on a missing claw image.
+TEST(ClawSegmenterProgram, PetalWithoutClawLeavesBlackClawImage) {
+    helpers_test::ScratchDir dir("segmenter-noclaw");
+    cv::Mat oval(400, 300, CV_8UC3, cv::Scalar::all(12));
+    cv::ellipse(oval, {150, 200}, {90, 160}, 0, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
+    cv::imwrite(dir.file("IMAGE.jpg"), oval);
+    std::ostringstream err;
+    EXPECT_EQ(helpers::runSegmenter(dir.path(), err), 3);
+    EXPECT_NE(err.str().find("no claw found"), std::string::npos) << err.str();
+    const cv::Mat mask = cv::imread(dir.file(helpers::kClawMaskFile), cv::IMREAD_GRAYSCALE);
+    const cv::Mat overlay = cv::imread(dir.file(helpers::kClawOverlayFile), cv::IMREAD_COLOR);
+    ASSERT_EQ(mask.size(), oval.size());
+    EXPECT_EQ(cv::countNonZero(mask), 0);
+    ASSERT_EQ(overlay.size(), oval.size());
+    const cv::Mat input = cv::imread(dir.file("IMAGE.jpg"), cv::IMREAD_COLOR);
+    EXPECT_LT(cv::norm(overlay, input, cv::NORM_INF), 40.0);  // the crop itself, through a second JPEG pass
 }
 
 TEST(ClawSegmenterProgram, WritesBothImagesOrNothing) {

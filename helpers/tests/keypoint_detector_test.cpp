@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <vector>
 
 #include "helper_fixtures.h"
 #include "helper_io.h"
@@ -90,7 +92,6 @@ TEST(KeypointDetector, TakesTheBaseFromAClawImageOnAPetalWithoutStalk) {
     cv::ellipse(image, {150, 250}, {90, 200}, 0, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
     image = throughJpeg(image);
     std::string error;
-    EXPECT_FALSE(helpers::detectKeypoints(image, requestFor(image), cv::Mat(), error));
     cv::Mat claw = cv::Mat::zeros(image.size(), CV_8UC1);
     cv::rectangle(claw, cv::Point(140, 420), cv::Point(160, 449), cv::Scalar(255), cv::FILLED);
     const auto k = helpers::detectKeypoints(image, requestFor(image), claw, error);
@@ -172,3 +173,29 @@ TEST(KeypointDetectorProgram, AnswersOrLeavesNoAnswer) {
 }
 
 }  // namespace
+
+// Without a stalk or a claw image, the narrower end of the long axis is the base: an egg lying on its
+// side, narrow end to the left, however the image is turned.
+TEST(KeypointDetector, TakesTheNarrowerEndAsBaseWhenNoClawShows) {
+    std::vector<cv::Point> egg;
+    for (int i = 0; i <= 360; ++i) {
+        const double s = -1 + i / 180.0;                             // -1 at the narrow end, +1 at the broad one
+        const double half = 90 * std::sqrt(1 - s * s) * (1 + 0.3 * s);  // the broad half is wider
+        egg.emplace_back(int(std::lround(250 + 200 * s)), int(std::lround(150 + half)));
+    }
+    for (int i = 359; i > 0; --i) egg.emplace_back(egg[i].x, 300 - egg[i].y);
+    cv::Mat image(300, 500, CV_8UC3, cv::Scalar::all(12));
+    cv::fillPoly(image, std::vector<std::vector<cv::Point>>{egg}, cv::Scalar(210, 200, 235), cv::LINE_AA);
+    for (int turn : {-1, int(cv::ROTATE_180)}) {
+        cv::Mat turned = image.clone();
+        if (turn >= 0) cv::rotate(image, turned, turn);
+        turned = throughJpeg(turned);
+        std::string error;
+        const auto k = helpers::detectKeypoints(turned, requestFor(turned), cv::Mat(), error);
+        ASSERT_TRUE(k) << error;
+        const cv::Point narrow = turn >= 0 ? cv::Point(449, 150) : cv::Point(50, 150);
+        const cv::Point broad = turn >= 0 ? cv::Point(50, 150) : cv::Point(449, 150);
+        EXPECT_LE(cv::norm(k->base - narrow), 3.0) << k->base;
+        EXPECT_LE(cv::norm(k->apex - broad), 3.0) << k->apex;
+    }
+}
