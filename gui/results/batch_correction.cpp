@@ -14,7 +14,7 @@ int compterPetales(const QString& resultsDir) {
 }
 }  // namespace
 
-QList<PetaleDuLot> petalesDuLot(const ResultsModel& model, const QString& resultsDir) {
+QList<PetaleDuLot> petalesACorriger(const ResultsModel& model, const QString& resultsDir) {
     const int total = model.petales.isEmpty() ? compterPetales(resultsDir) : static_cast<int>(model.petales.size());
     QList<PetaleDuLot> liste;
     for (int n = 1; n <= total; ++n) {

@@ -23,7 +23,7 @@ inline constexpr const char* kSansValeurs = "sans valeurs";
 
 /// The petals of the batch whose result tree is `resultsDir`: one per crop of `model.petales`
 /// (or per PETALE n folder when the model holds no crops), in the batch's order.
-QList<PetaleDuLot> petalesDuLot(const ResultsModel& model, const QString& resultsDir);
+QList<PetaleDuLot> petalesACorriger(const ResultsModel& model, const QString& resultsDir);
 
 /// "Largeur 4,23 mm, longueur 13,91 mm, sans onglet 11,8 mm", or "sans valeurs".
 QString resumePetale(const PetaleDuLot& petale);

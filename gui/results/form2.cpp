@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "batch_run.h"
 #include "batch_plots.h"
+#include "batch_run.h"
 #include "file_ops.h"
 #include "petal_chooser.h"
 #include "plots_window.h"
@@ -150,8 +150,8 @@ void TForm2::Button2Click() {
 void TForm2::Button3Click() { accept(); }
 
 void TForm2::Button5Click() {
-    const QString chemin = m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats) + QLatin1Char('/') +
-                           QLatin1String(kGraphiques);
+    const QString chemin =
+        m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats) + QLatin1Char('/') + QLatin1String(kGraphiques);
     if (!m_graphiques) m_graphiques = new PlotsWindow(this);
     // Read again at every click: the plots of the latest batch.
     if (!m_graphiques->load(chemin)) {
@@ -166,7 +166,7 @@ void TForm2::Button5Click() {
 QString TForm2::dossierResultats() const { return m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats); }
 
 void TForm2::Button4Click() {
-    PetalChooser choix(petalesDuLot(m_model, dossierResultats()), this);
+    PetalChooser choix(petalesACorriger(m_model, dossierResultats()), this);
     if (choix.exec() != QDialog::Accepted || choix.petaleChoisi() <= 0) return;
     // The window goes while the petal is corrected; the main window shows it again afterwards.
     m_petaleACorriger = choix.petaleChoisi();

@@ -96,6 +96,8 @@ TEST(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
     const QByteArray before = read(res + "/resultats_complets.csv");
     const QByteArray others[] = {read(res + "/PETALE1/results.csv"), read(res + "/PETALE3/results.csv"),
                                  read(res + "/PETALE1/longueur_largeur.jpg")};
+    const QByteArray sheet = read(res + "/planche.jpg");
+    ASSERT_FALSE(sheet.isEmpty());
     stage = WaitResultsAgain;
     form.ButtonMesurerANouveau->click();
 
@@ -113,6 +115,7 @@ TEST(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
     EXPECT_EQ(now[3], was[3]);
     EXPECT_TRUE(now[4].startsWith("Maximum;9,99;")) << now[4].toStdString();
     EXPECT_TRUE(summary.contains("Maximum : 9,99")) << summary.toStdString();
+    EXPECT_NE(read(res + "/planche.jpg"), sheet);  // the contact sheet shows the new values
     EXPECT_TRUE(dialogs.messages.size() == 1 && dialogs.messages[0].startsWith("Plusieurs fenêtres"))
         << dialogs.messages.join("\n").toStdString();
 }

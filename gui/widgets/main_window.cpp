@@ -20,6 +20,7 @@
 #include "arrow_picture.h"
 #include "batch_correction.h"
 #include "batch_flow.h"
+#include "batch_pictures.h"
 #include "correction_overlay.h"
 #include "form2.h"
 #include "petal_values.h"
@@ -365,7 +366,13 @@ void TForm1::ButtonMesurerANouveauClick() {
     // The batch's files of this petal replaced, its results computed again by the batch's code.
     const BilanBatch recalcul =
         appliquerCorrection(Form2->model(), m_flow.direxe(), Form2->dossierResultats(), m_petaleDuLot);
-    if (!recalcul.ecrit) m_dialogs.showMessage(this, messageEcritureImpossible(recalcul));
+    if (!recalcul.ecrit) {
+        m_dialogs.showMessage(this, messageEcritureImpossible(recalcul));
+    } else {
+        // The contact sheet and the plots show the corrected values too.
+        const QStringList avertissements = dessinerBilan(Form2->dossierResultats(), Form2->model(), recalcul);
+        if (!avertissements.isEmpty()) m_dialogs.showMessage(this, avertissements.join(QLatin1Char('\n')));
+    }
     revenirAuxResultats();
 }
 

@@ -48,7 +48,7 @@ struct Lot {
 
 TEST(BatchCorrection, ListsEveryPetalWithItsValuesOrSansValeurs) {
     Lot lot;
-    const QList<PetaleDuLot> liste = petalesDuLot(lot.model, lot.res);
+    const QList<PetaleDuLot> liste = petalesACorriger(lot.model, lot.res);
     ASSERT_EQ(liste.size(), 3);
     EXPECT_EQ(liste[0].numero, 1);
     EXPECT_EQ(resumePetale(liste[0]), "Largeur 4 mm, longueur 10 mm, sans onglet 5 mm");
