@@ -2,6 +2,7 @@
 // picture of the results window while it is shown, then presses "OK":
 // presses the ZIP button (the save dialog answers ZIP_COPY, or is cancelled without it):
 //   results_window_shot PROGRAM_FOLDER SCAN.jpg OUT.png [ZIP_COPY]
+// With --choix as ZIP_COPY, the picture is that of the list "Corriger un pétale" opens.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "console_runner.h"
 #include "form2.h"
 #include "main_window.h"
+#include "petal_chooser.h"
 #include "user_dialogs.h"
 
 namespace {
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
     const QString out = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
     AnsweringDialogs dialogs;
     dialogs.scan = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-    if (argc == 5) dialogs.zipCopy = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
+    const bool choix = argc == 5 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("--choix");
+    if (argc == 5 && !choix) dialogs.zipCopy = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
     QDir::setCurrent(direxe);
 
     ConsoleRunner runner(direxe);
@@ -51,6 +54,20 @@ int main(int argc, char** argv) {
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!form.Form2 || !form.Form2->isVisible()) return;
         watcher.stop();
+        if (choix) {
+            QTimer::singleShot(400, [&] {
+                QTimer::singleShot(600, [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* c = qobject_cast<PetalChooser*>(w); c && c->isVisible()) {
+                            status = c->grab().save(out) ? 0 : 1;
+                            c->reject();
+                        }
+                    QTimer::singleShot(100, [&] { form.Form2->Button3Click(); });
+                });
+                form.Form2->Button4Click();
+            });
+            return;
+        }
         QTimer::singleShot(400, [&] {
             status = form.Form2->grab().save(out) ? 0 : 1;
             form.Form2->Button1Click();
