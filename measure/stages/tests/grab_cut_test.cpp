@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -166,7 +165,6 @@ TEST(GrabCutWithMask, SmallRandomImagesMatchTheLibrary) {
     }
     // Most calls are complete runs; the declined ones are those the library rejects.
     EXPECT_GT(completed, 250) << declined << " declined";
-    std::cout << completed << " completed, " << declined << " declined\n";
 }
 
 TEST(GrabCutWithMask, DeclinesWhatTheLibraryRejects) {
