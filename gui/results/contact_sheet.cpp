@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTextOption>
 #include <algorithm>
 
 #include "app_font.h"
@@ -87,7 +88,10 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
     // A long reason is cut at the cell's last line rather than drawn over the next cell.
     painter.save();
     painter.setClipRect(raison);
-    painter.drawText(raison, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, texteRaison);
+    // Lines break between words; only a word wider than the cell (a long path) is broken inside.
+    QTextOption retour(Qt::AlignLeft | Qt::AlignTop);
+    retour.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(raison), texteRaison, retour);
     painter.restore();
 }
 }  // namespace
