@@ -199,3 +199,21 @@ TEST(KeypointDetector, TakesTheNarrowerEndAsBaseWhenNoClawShows) {
         EXPECT_LE(cv::norm(k->apex - broad), 3.0) << k->apex;
     }
 }
+
+// A petal cut on a slant by the crop's border: the ends read there can lie a pixel beyond the image, and
+// the answer must still name pixels of the image.
+TEST(KeypointDetector, PointsStayInsideTheImageForAPetalCutOnASlant) {
+    for (double angle : {240.0, 285.0, 300.0}) {
+        const PetalCrop crop = renderCrop(presetSpec(BladeShape::Narrow), angle, 15);
+        for (int cut : {10, 30, 50}) {
+            const int left = std::max(0, int(std::min(crop.truth.basePx.x, crop.truth.apexPx.x)) + cut - 10);
+            const cv::Mat image = throughJpeg(crop.image.colRange(left, crop.image.cols).clone());
+            const helpers::KeypointRequest request{image.cols, image.rows, {}};
+            std::string error;
+            const auto k = helpers::detectKeypoints(image, request, cv::Mat(), error);
+            if (!k) continue;
+            for (const cv::Point p : {k->apex, k->base})
+                EXPECT_TRUE(cv::Rect(0, 0, image.cols, image.rows).contains(p)) << angle << " " << cut << " " << p;
+        }
+    }
+}
