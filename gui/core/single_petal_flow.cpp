@@ -214,6 +214,10 @@ QString SinglePetalFlow::dossierTelechargement() const {
         const QFileInfo info(d);
         if (!d.isEmpty() && info.isDir() && (petales.isEmpty() || info.canonicalFilePath() != petales)) return d;
     }
+    return dossierDocuments();
+}
+
+QString dossierDocuments() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }

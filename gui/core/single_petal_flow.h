@@ -53,6 +53,9 @@ struct BilanDecoupe {
     QStringList avertissements;  // the tool's "Attention : " lines
 };
 
+/// The user's documents folder, where save dialogs start (the home folder when there is none).
+QString dossierDocuments();
+
 /// "5 pétales découpés", "1 pétale découpé", "Aucun pétale découpé".
 QString textePetalesDecoupes(int petales);
 

@@ -136,6 +136,8 @@ void TForm2::Button1Click() {
     options.filter = QStringLiteral("Fichier ZIP (*.zip)");
     options.defaultSuffix = QStringLiteral("zip");
     options.initialFile = QLatin1String(kArchiveZip);
+    // Not the last folder a dialog visited (PETALES after choosing a petal).
+    options.initialDir = dossierDocuments();
     const QString cible = m_dialogs.saveFile(this, options);
     if (cible.isEmpty()) return;
     // Like the main window's downloads, a save that wrote nothing is said.

@@ -18,6 +18,7 @@
 #include "batch_progress.h"
 #include "fake_runner.h"
 #include "plots_window.h"
+#include "single_petal_flow.h"
 #include "summary.h"
 #include "test_support.h"
 #include "user_dialogs.h"
@@ -176,6 +177,7 @@ TEST(Form2, ZipButtonBuildsArchiveThenCopiesToChosenPath) {
     EXPECT_EQ(d.lastSpec.filter, "Fichier ZIP (*.zip)");
     EXPECT_EQ(d.lastSpec.defaultSuffix, "zip");
     EXPECT_EQ(d.lastSpec.initialFile, "resultats.zip");
+    EXPECT_EQ(d.lastSpec.initialDir, dossierDocuments());
     EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/resultats.zip"));
 
     d.saveAnswer = tmp.path() + "/chosen.zip";
