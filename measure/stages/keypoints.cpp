@@ -1,5 +1,6 @@
 #include "keypoints.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <fstream>
@@ -68,23 +69,50 @@ std::optional<Keypoint> parseKeypointLine(const std::string& line) {
     return Keypoint{*id, fields[1], cv::Point(*x, *y)};
 }
 
-std::optional<std::vector<Keypoint>> readKeypoints(const std::filesystem::path& path, std::ostream& warnings) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
+std::string answerLineExcerpt(const std::string& line) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const std::size_t shown = std::min(line.size(), kMalformedExcerptBytes);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < line.size()) out += "...";
+    return out;
+}
+
+std::vector<Keypoint> readKeypoints(std::istream& in, std::ostream& warnings) {
     std::vector<Keypoint> list;
     std::string line;
     bool header = true;
-    while (std::getline(file, line)) {
+    long long malformed = 0;
+    while (std::getline(in, line)) {
         if (header) {
             header = false;
             continue;
         }
-        if (std::optional<Keypoint> k = parseKeypointLine(line))
+        if (std::optional<Keypoint> k = parseKeypointLine(line)) {
             list.push_back(*k);
-        else
-            warnings << kMalformedAnswerLine << line.substr(0, line.find('\r')) << std::endl;
+            continue;
+        }
+        if (++malformed > kMalformedLinesShown) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the line end of a CR LF file
+        warnings << kMalformedAnswerLine << answerLineExcerpt(line) << std::endl;
     }
+    if (malformed > kMalformedLinesShown) warnings << kMalformedAnswerCount << malformed << std::endl;
     return list;
+}
+
+std::optional<std::vector<Keypoint>> readKeypoints(const std::filesystem::path& path, std::ostream& warnings) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return readKeypoints(file, warnings);
 }
 
 cv::Point findKeypoint(const std::vector<Keypoint>& list, const std::string& name, int id) {

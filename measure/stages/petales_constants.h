@@ -2,6 +2,8 @@
 // Fixed names, texts, thresholds and exit statuses of the measurement tool `petales`,
 // shared by the driver, the stages and their tests.
 
+#include <cstddef>
+
 namespace petales {
 
 // Working files (bare names in the working directory).
@@ -56,6 +58,11 @@ inline constexpr const char* kKeypointMissing = "The keypoint answer has no reco
 inline constexpr const char* kKeypointOffOutline =
     "The keypoint answer puts a point more than 2000000 pixels from the petal outline: ";
 inline constexpr const char* kMalformedAnswerLine = "Warning: malformed line skipped in result.txt: ";
+inline constexpr const char* kMalformedAnswerCount = "Warning: malformed lines skipped in result.txt in all: ";
+// A broken keypoint program may write megabytes of junk: only the first few malformed lines are
+// shown, each cut to a short excerpt, and then their count.
+inline constexpr int kMalformedLinesShown = 5;
+inline constexpr std::size_t kMalformedExcerptBytes = 80;
 inline constexpr const char* kResultsNotWritable = "Cannot write the results file: ";
 inline constexpr const char* kMeasureFailed = "The measurement failed: ";
 inline constexpr const char* kImageNotWritten = "Cannot write the image: ";

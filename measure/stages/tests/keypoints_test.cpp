@@ -90,6 +90,33 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"HeaderOnly", "id,name,x,y\n", {-1, -1}, {-1, -1}, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// 13 MB of junk once gave 19.7 MB of warnings with its control bytes: now the first lines are
+// shown as short escaped excerpts, then the count, and the records among the junk still count.
+TEST(KeypointAnswer, JunkGivesAFewEscapedExcerptsAndACount) {
+    std::string text = "h\n1,apex,320,40\n";
+    const std::string junk = std::string("\x1b[2J\a\x7f\xff\\") + std::string(5000, 'z');
+    const int junkLines = 2000;
+    for (int i = 0; i < junkLines; ++i) text += junk + "\r\n";
+    text += "1,base,310,400\n";
+    std::istringstream in(text);
+    std::ostringstream warnings;
+    const std::vector<Keypoint> list = readKeypoints(in, warnings);
+    EXPECT_EQ(findKeypoint(list, "apex", 1), cv::Point(320, 40));
+    EXPECT_EQ(findKeypoint(list, "base", 1), cv::Point(310, 400));
+
+    const std::string excerpt = "\\x1b[2J\\x07\\x7f\\xff\\x5c" + std::string(kMalformedExcerptBytes - 8, 'z') + "...";
+    std::string expected;
+    for (int i = 0; i < kMalformedLinesShown; ++i) expected += std::string(kMalformedAnswerLine) + excerpt + "\n";
+    expected += std::string(kMalformedAnswerCount) + std::to_string(junkLines) + "\n";
+    EXPECT_EQ(warnings.str(), expected);
+}
+
+TEST(KeypointAnswer, ExcerptKeepsAShortPrintableLine) {
+    EXPECT_EQ(answerLineExcerpt("1,apex"), "1,apex");
+    EXPECT_EQ(answerLineExcerpt(""), "");
+    EXPECT_EQ(answerLineExcerpt(std::string(kMalformedExcerptBytes, 'a')), std::string(kMalformedExcerptBytes, 'a'));
+}
+
 TEST(KeypointAnswer, MissingFileIsNotAnEmptyAnswer) {
     ScratchDir dir;
     std::ostringstream warnings;
