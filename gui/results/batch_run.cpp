@@ -48,7 +48,9 @@ bool ecrireResultatsComplets(const QStringList& lignes, const QString& path, QSt
     QByteArray contenu("\xEF\xBB\xBF");
     for (const QString& ligne : lignes) contenu += ligne.toUtf8() + "\r\n";
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
+    // commit() of Qt 6.4 ignores a failed flush of the write buffer (a full disk): it would
+    // put an empty file in place and say so. The flush is checked first.
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.flush() || !f.commit()) {
         if (erreur) *erreur = f.errorString();
         f.cancelWriting();
         return false;

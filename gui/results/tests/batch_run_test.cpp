@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "fake_runner.h"
 #include "test_support.h"
@@ -319,4 +323,61 @@ TEST(RecalculerResultats, ReadsThePetalFoldersAgainAfterOneIsCorrected) {
     ASSERT_EQ(lines.size(), 2 + 6);
     EXPECT_TRUE(lines.at(2).startsWith("2;20;"));
     EXPECT_TRUE(lines.at(3).startsWith("Maximum;20,00;"));
+}
+
+namespace {
+// A tmpfs of 64 KiB mounted on a scratch folder, then filled up: the next write that needs a
+// page meets a full disk. Mounting needs root (or the right capability); without it the tests
+// that need it skip.
+class FullDisk {
+public:
+    FullDisk() {
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+            m_why = std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+        QFile filler(m_dir.path() + "/filler");
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+        const QByteArray page(4096, 'x');
+        while (filler.write(page) == page.size()) {
+        }
+        m_full = true;
+    }
+    ~FullDisk() {
+        if (m_mounted) ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool ready() const { return m_full; }
+    std::string why() const { return m_why; }
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    bool m_full = false;
+    std::string m_why = "the scratch tmpfs could not be filled";
+};
+
+}  // namespace
+
+// QSaveFile::commit of Qt 6.4 does not see a failed buffered write: on a full disk the file was
+// committed empty and said to be written.
+TEST(CompleteResultsFile, FullDiskIsReportedAndNoFileIsLeft) {
+    FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << "no small tmpfs to fill: " << disk.why();
+    QStringList lignes;
+    for (int i = 0; i < 20; ++i) lignes << QStringLiteral("%1;10,58;13,99;12;2,12;0;46,75;ovale;etroit;oblong;").arg(i);
+    QString erreur;
+    EXPECT_FALSE(ecrireResultatsComplets(lignes, disk.path("resultats_complets.csv"), &erreur));
+    EXPECT_FALSE(erreur.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(disk.path("resultats_complets.csv")));
+}
+
+TEST(CompleteResultsFile, WrittenWithMarkAndCrLfLines) {
+    QTemporaryDir tmp;
+    QString erreur;
+    ASSERT_TRUE(ecrireResultatsComplets({"a;", "b;"}, tmp.path() + "/r.csv", &erreur)) << erreur.toStdString();
+    EXPECT_EQ(lireOctets(tmp.path() + "/r.csv"), QByteArray("\xEF\xBB\xBF" "a;\r\nb;\r\n"));
 }
