@@ -1,5 +1,5 @@
 // The single-petal workflow through the main window with the real tools of the program folder,
-// copied into a scratch folder. Skipped when the tools have not been built.
+// copied into a scratch folder.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -17,7 +17,7 @@ TEST(SinglePetalWorkflow, MeasuresAPetalOfTheSampleScanWithTheRealTools) {
     const QStringList needed = {"Sectorin",   "petales",    "lance_semantic2.bat",
                                 "mmpose.exe", "update.bat", "scan_exemple.jpg"};
     for (const QString& f : needed)
-        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) GTEST_SKIP() << "not built: " << f.toStdString();
+        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) FAIL() << "not in the program folder: " << f.toStdString();
 
     Scratch folder;
     for (const QString& f : needed) ASSERT_TRUE(QFile::copy(app + "/" + f, folder.path(f))) << f.toStdString();

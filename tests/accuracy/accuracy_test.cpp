@@ -67,7 +67,6 @@ TEST_P(Accuracy, MeasuresMatchTheTrueGeometry) {
 // The sample scan cut by the cutting tool: the crops come out upright, sideways or upside
 // down as its rectangle angles make them, and are measured all the same.
 TEST(AccuracyOfAScan, CutAndMeasuredPetalsMatchTheTrueGeometry) {
-    if (std::string(SECTORIN_PROGRAM).empty()) GTEST_SKIP() << "the cutting tool is not built";
     const petal_synth::Scan scan = petal_synth::sampleScan(5);
     std::string error;
     const auto crops = accuracy::runScanChain(kPrograms, (std::filesystem::current_path() / "accuracy_scan").string(),

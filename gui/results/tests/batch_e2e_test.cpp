@@ -65,7 +65,7 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
     const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
     ASSERT_FALSE(app.isEmpty());
     for (const char* helper : {"lance_semantic2.bat", "mmpose.exe"})
-        if (!QFileInfo(app + "/" + helper).isExecutable()) GTEST_SKIP() << helper << " not in the program folder";
+        if (!QFileInfo(app + "/" + helper).isExecutable()) FAIL() << helper << " not in the program folder";
 
     QTemporaryDir tmp;
     const QString prog = tmp.path() + "/prog";
