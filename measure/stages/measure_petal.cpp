@@ -75,6 +75,9 @@ Outcome<ApexBase> answeredKeypoints(const Workspace& ws, const std::vector<cv::P
     for (const auto& [keypoint, record] : {std::pair{k.apex, "1,apex"}, std::pair{k.base, "1,base"}})
         if (nearestOutlinePoint(petalOutline, keypoint, kNearestStart).index < 0)
             return Outcome<ApexBase>::failure(std::string(kKeypointOffOutline) + record + " in " + kAnswerFile);
+    if (nearestOutlinePoint(petalOutline, k.apex, kNearestStart).index ==
+        nearestOutlinePoint(petalOutline, k.base, kNearestStart).index)
+        return Outcome<ApexBase>::failure(std::string(kKeypointsOnOnePoint) + "1,apex and 1,base in " + kAnswerFile);
     return Outcome<ApexBase>::success(k);
 }
 

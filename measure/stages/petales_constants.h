@@ -55,6 +55,10 @@ inline constexpr const char* kGrabCutFailed = "Segmentation failed: ";
 inline constexpr const char* kEmptyPetalOutline = "No petal outline of more than 10000 square pixels was found";
 inline constexpr const char* kAnswerMissing = "Cannot read the keypoint answer: ";
 inline constexpr const char* kKeypointMissing = "The keypoint answer has no record for: ";
+// Apex and base on one outline point leave no axis to measure along (zeros, NaN and 1e+13
+// came out of such a run).
+inline constexpr const char* kKeypointsOnOnePoint =
+    "The keypoint answer puts the apex and the base on the same point of the petal outline: ";
 inline constexpr const char* kKeypointOffOutline =
     "The keypoint answer puts a point more than 2000000 pixels from the petal outline: ";
 inline constexpr const char* kMalformedAnswerLine = "Warning: malformed line skipped in result.txt: ";

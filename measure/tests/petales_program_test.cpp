@@ -284,6 +284,28 @@ INSTANTIATE_TEST_SUITE_P(
                         f.standardPrograms(clawImage(), "h\n1,apex,150,3000000\n1,base,150,300\n");
                     },
                     "petal.png", kExitBadInput, std::string(kKeypointOffOutline) + "1,apex in result.txt\n"},
+        FailureCase{"ApexIsTheBase",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), "h\n1,apex,150,289\n1,base,150,289\n");
+                    },
+                    "petal.png", kExitBadInput,
+                    std::string(kKeypointsOnOnePoint) + "1,apex and 1,base in result.txt\n"},
+        // Both below the claw's end (150, 289): they meet the outline at that one point.
+        FailureCase{"ApexAndBaseMeetTheOutlineAtOnePoint",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), "h\n1,apex,150,330\n1,base,150,300\n");
+                    },
+                    "petal.png", kExitBadInput,
+                    std::string(kKeypointsOnOnePoint) + "1,apex and 1,base in result.txt\n"},
+        FailureCase{"GivenApexIsTheBase",
+                    [](const ProgramFolder& f) {
+                        f.image("petal.png", petalScan(false));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "--apex 150,100 --base 150,100 petal.png", kExitBadInput,
+                    std::string(kKeypointsOnOnePoint) + "1,apex and 1,base in result.txt\n"},
         FailureCase{"UnwritableImageForTheOutsidePrograms",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));
