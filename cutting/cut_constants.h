@@ -29,8 +29,15 @@ constexpr const char* kVersionPrefix = "opencv version : ";
 constexpr const char* kCannotRead = "Cannot read the image: ";
 constexpr const char* kCannotWrite = "Cannot write the image: ";
 constexpr const char* kCannotMakeFolder = "Cannot create the folder: ";
+constexpr const char* kScanTooLarge = "The scan is too large to cut: ";
+
+// The largest scan cut: the cut needs about 9 bytes per pixel (measured with /usr/bin/time on
+// scans of 4 to 131 million pixels), so this many take about 2.7 GB. An A3 page at 1200 dpi is
+// 14031 by 19843 pixels, 278 million.
+constexpr long long kMaxScanPixels = 300000000;
 
 constexpr int kStatusUnreadableScan = -1;
 constexpr int kStatusFailed = 1;  // an image could not be written, or the library gave up
+constexpr int kStatusScanTooLarge = 2;
 
 }  // namespace sectorin

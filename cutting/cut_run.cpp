@@ -12,6 +12,7 @@
 
 #include "cut.h"
 #include "cut_constants.h"
+#include "image_header.h"
 #include "outside_program.h"
 #include "scan_check.h"
 
@@ -84,6 +85,12 @@ void makeCropFolder(const fs::path& workDir, std::ostream& err) {
     if (ec || !fs::is_directory(folder, ec)) err << kCannotMakeFolder << kCropFolder << "\n";
 }
 
+int scanTooLarge(const std::string& scan, long long columns, long long rows, std::ostream& err) {
+    err << kScanTooLarge << scan << ": " << columns << " x " << rows << " pixels, more than " << kMaxScanPixels
+        << std::endl;
+    return kStatusScanTooLarge;
+}
+
 }  // namespace
 
 void runUpdateScript() {
@@ -95,11 +102,17 @@ void printVersion(std::ostream& out) {
 }
 
 int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& out, std::ostream& err) {
+    // A scan too large for the memory is refused from its header, before it is decoded; one
+    // whose header does not tell, once decoded.
+    if (const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg); size && size->pixels() > kMaxScanPixels)
+        return scanTooLarge(scanArg, size->columns, size->rows, err);
     const cv::Mat scan = cv::imread((workDir / scanArg).string(), cv::IMREAD_COLOR);
     if (scan.empty()) {
         out << kCannotRead << scanArg << std::endl;
         return kStatusUnreadableScan;
     }
+    if (static_cast<long long>(scan.cols) * scan.rows > kMaxScanPixels)
+        return scanTooLarge(scanArg, scan.cols, scan.rows, err);
 
     BackgroundWriter writer(workDir);
     cv::Mat grey;

@@ -25,6 +25,7 @@ int fail(const Workspace& ws, const std::string& message) {
 int measure(const Workspace& ws, const CommandLine& c) {
     ws.out << kVersionPrefix << CV_VERSION_MAJOR << "." << CV_VERSION_MINOR << std::endl;
 
+    if (std::string why = imageFileSizeProblem(c.inputPath); !why.empty()) return fail(ws, why);
     const cv::Mat inputImage = readImage(c.inputPath, cv::IMREAD_COLOR);
     if (inputImage.empty()) return fail(ws, kCannotReadImage + c.inputPath);
     // Points are checked against the image before any working file is written.

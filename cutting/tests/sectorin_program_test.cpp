@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
+#include "cut_constants.h"
 #include "fixtures.h"
 
 namespace sectorin {
@@ -105,6 +106,17 @@ TEST(SectorinProgram, UnreadableScanEndsWithMinusOne) {
     ScratchDir dir;
     EXPECT_EQ(runProgram(dir.path(), "'no such.jpg'"), 255);
     EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine + "Cannot read the image: no such.jpg\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
+}
+
+// Only the frame header of a JPEG of 20000 by 20000 pixels: refused from it, never decoded.
+TEST(SectorinProgram, ScanBeyondTheSizeLimitEndsWithTwo) {
+    ScratchDir dir;
+    std::ofstream(dir.path() / "leaflet.jpg", std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 21);
+    EXPECT_EQ(runProgram(dir.path()), kStatusScanTooLarge);
+    EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kScanTooLarge) + "leaflet.jpg: 20000 x 20000 pixels, more than " +
+                                                    std::to_string(kMaxScanPixels) + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
 }
 

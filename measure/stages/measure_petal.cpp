@@ -8,6 +8,7 @@
 #include "axis_width.h"
 #include "claw_cut.h"
 #include "contours.h"
+#include "image_header.h"
 #include "keypoints.h"
 #include "notch_window.h"
 #include "outcome.h"
@@ -45,6 +46,17 @@ void GivenKeypoints::leaveAnswer(const Workspace& ws) {
         file.close();
     }
     if (!file) throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
+}
+
+std::string imageSizeProblem(long long columns, long long rows) {
+    if (columns * rows <= kMaxImagePixels) return {};
+    return kImageTooLarge + std::to_string(columns) + " x " + std::to_string(rows) + " pixels, more than " +
+           std::to_string(kMaxImagePixels);
+}
+
+std::string imageFileSizeProblem(const std::filesystem::path& path) {
+    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
+    return size ? imageSizeProblem(size->columns, size->rows) : std::string();
 }
 
 namespace {
@@ -98,6 +110,8 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
     const auto done = [&](const char* stage) {
         if (stageDone) stageDone(stage);
     };
+    if (std::string why = imageSizeProblem(inputImage.cols, inputImage.rows); !why.empty())
+        return stopped(RunEnd::BadInput, why);
     writeImage(ws, kImageFile, inputImage);
 
     Outcome<cv::Mat> clawImage;

@@ -3,6 +3,7 @@
 // and by its benchmark. Where the claw image and the keypoints come from is the caller's
 // choice: the outside programs, or points the botanist corrected.
 
+#include <filesystem>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <string>
@@ -70,6 +71,12 @@ private:
 /// The answer text for an apex and a base: the header line and the two records.
 std::string keypointAnswerText(cv::Point apex, cv::Point base);
 
+/// Empty when an image of `columns` by `rows` is small enough to measure, else the message.
+std::string imageSizeProblem(long long columns, long long rows);
+/// The same for an image file, from its header alone (JPEG, PNG), so a huge image is refused
+/// before it is decoded; empty too when the header cannot tell.
+std::string imageFileSizeProblem(const std::filesystem::path& path);
+
 /// How a measurement ended.
 enum class RunEnd {
     Measured,            // "results.csv" written
@@ -90,7 +97,8 @@ using StageHook = std::function<void(const char* stage)>;
 
 /// Measures `inputImage` (colour, already read) in the working directory: writes "IMAGE.jpg",
 /// gets the claw image and the keypoints from the sources, and runs every stage up to
-/// "results.csv". A working image that cannot be written throws ImageNotWritten.
+/// "results.csv". An image beyond kMaxImagePixels is refused before anything is written. A
+/// working image that cannot be written throws ImageNotWritten.
 PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw, KeypointSource& keypoints,
                       KeptSegmentation kept, const StageHook& stageDone = {});
 

@@ -46,6 +46,7 @@ inline constexpr const char* kShapePrefix = "forme : ";
 // Messages on standard error.
 inline constexpr const char* kRequestNotWritable = "Impossible d'ouvrir le fichier coco_demo.json !";
 inline constexpr const char* kCannotReadImage = "Cannot read the image: ";
+inline constexpr const char* kImageTooLarge = "The image is too large to measure: ";
 inline constexpr const char* kClawImageMissing = "Cannot read the claw image: ";
 inline constexpr const char* kClawImageSize = "The claw image has not the size of the petal image: ";
 inline constexpr const char* kOneLabelKind =
@@ -75,6 +76,10 @@ inline constexpr const char* kCopyNotKept =
     "Attention : the segmentation could not be kept for a later re-measure: ";
 
 // Segmentation.
+// The largest image measured: the segmentation needs about 210 bytes per pixel (measured with
+// /usr/bin/time on petal crops of 0.6 to 8.7 million pixels), so this many pixels take about
+// 6.7 GB. A petal of 150 mm at 1200 dpi is about 7100 pixels long: 7100 by 4500 fits.
+inline constexpr long long kMaxImagePixels = 32000000;
 inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark
 inline constexpr int kMaskValue = 255;
 inline constexpr int kClawMargin = 10;  // pixels, elliptic kernel 21 by 21

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "measure_petal.h"
 #include "petales_constants.h"
 #include "program_folder.h"
 
@@ -284,6 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
                         f.standardPrograms(clawImage(), "h\n1,apex,150,3000000\n1,base,150,300\n");
                     },
                     "petal.png", kExitBadInput, std::string(kKeypointOffOutline) + "1,apex in result.txt\n"},
+        // Only the header of a PNG of 10000 by 10000 pixels: refused from it, never decoded.
+        FailureCase{"ImageBeyondTheSizeLimit",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x27\x10\0\0\x27\x10"
+                                                            "\x08\x02\0\0\0",
+                                                            29));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.png", kExitBadInput,
+                    std::string(kImageTooLarge) + "10000 x 10000 pixels, more than " +
+                        std::to_string(kMaxImagePixels) + "\n"},
         FailureCase{"ApexIsTheBase",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));
@@ -327,6 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "petal.png", kExitBadInput, std::string(kKeypointMissing) + "1,apex and 1,base in result.txt\n"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ImageSizeLimit, TheLimitItselfIsMeasuredOneMorePixelIsNot) {
+    EXPECT_EQ(imageSizeProblem(kMaxImagePixels, 1), "");
+    EXPECT_EQ(imageSizeProblem(1, kMaxImagePixels + 1),
+              std::string(kImageTooLarge) + "1 x " + std::to_string(kMaxImagePixels + 1) + " pixels, more than " +
+                  std::to_string(kMaxImagePixels));
+    EXPECT_EQ(imageSizeProblem(7100, 4500), "");  // a petal of 150 mm at 1200 dpi
+}
 
 TEST(PetalesRun, NoClawEndsWithStatusOneAfterTheClasses) {
     ProgramFolder f;
