@@ -18,6 +18,30 @@ namespace {
 // The cutting tool's fixed input name; in the cut's own folder it meets no other file.
 constexpr const char* kScanDecoupe = "leaflet.jpg";
 
+// The cutting tool's line for a crop it could not write; the crop's path follows.
+constexpr const char* kCropNonEcrit = "Cannot write the image: ";
+
+// Why the cut of `scan` failed, naming the crops it could not write; empty for the end the
+// callers already explain (status -1: the scan could not be read, so no crop at all).
+QString messageDecoupeEchouee(const QString& scan, const RunResult& decoupe) {
+    if (decoupe.succeeded() || !decoupe.started || (!decoupe.crashed && decoupe.exitCode == 255)) return {};
+    QStringList crops;
+    for (const QString& ligne : decoupe.errorLines) {
+        const QString image = ligne.mid(int(qstrlen(kCropNonEcrit))).trimmed();
+        // Its working images (bw.jpg, drawing.jpg) are not part of the results.
+        if (ligne.startsWith(QLatin1String(kCropNonEcrit)) && image.startsWith(QLatin1String(kDossierPetales) + '/'))
+            crops << image;
+    }
+    const QString fin = decoupe.crashed ? QStringLiteral("arrêt brutal")
+                                        : QStringLiteral("statut %1").arg(decoupe.exitCode);
+    if (!crops.isEmpty())
+        return QStringLiteral("La découpe du scan %1 a échoué (%2) : pétales non écrits : %3")
+            .arg(scan, fin, crops.join(QStringLiteral(", ")));
+    const QString raison = decoupe.lastErrorLine();
+    return QStringLiteral("La découpe du scan %1 a échoué (%2)%3")
+        .arg(scan, fin, raison.isEmpty() ? QString() : QStringLiteral(" : ") + raison);
+}
+
 bool estDans(const QString& chemin, const QString& dossier) {
     const QString c = QFileInfo(chemin).canonicalFilePath();
     const QString d = QFileInfo(dossier).canonicalFilePath();
@@ -87,6 +111,9 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement))) r.avertissements << ligne;
     if (!lance)
         return echec(QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
+    // A crop the cutting tool could not write (a full disk) would be missing from the results
+    // without a word: the scan fails and the crops are named.
+    if (const QString pourquoi = messageDecoupeEchouee(scan, r.decoupe); !pourquoi.isEmpty()) return echec(pourquoi);
     if (listerPetales(petales).isEmpty())
         return echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
                                     "assez grand sur fond sombre)")

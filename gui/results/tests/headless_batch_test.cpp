@@ -22,6 +22,7 @@ public:
     QStringList measured;
     QStringList cutFolders;
     bool measureStartFails = false;  // as for a missing measurement tool
+    QList<int> unwritten;            // crops the cutting tool cannot write (a full disk): status 1
     bool parallel() const override { return true; }
     bool runAndWait(const RunRequest& r) override {
         QMutexLocker lock(&m_mutex);
@@ -29,9 +30,17 @@ public:
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
             cutFolders << r.workingDirectory;
             if (lireOctets(r.workingDirectory + "/leaflet.jpg") != "a readable scan") return true;
-            if (r.result) *r.result = RunResult{true, false, 0, {"Attention : a warning of the cut"}};
-            for (int i = 0; i < m_crops; ++i)
-                ecrireOctets(r.workingDirectory + QStringLiteral("/PETALES/leaflet.jpg_%1.jpg").arg(i), "crop");
+            RunResult result{true, false, 0, {"Attention : a warning of the cut"}};
+            for (int i = 0; i < m_crops; ++i) {
+                const QString crop = QStringLiteral("PETALES/leaflet.jpg_%1.jpg").arg(i);
+                if (unwritten.contains(i)) {
+                    result.errorLines << "Cannot write the image: " + crop;
+                    result.exitCode = 1;
+                } else {
+                    ecrireOctets(r.workingDirectory + "/" + crop, "crop");
+                }
+            }
+            if (r.result) *r.result = result;
             return true;
         }
         if (measureStartFails) return false;
@@ -142,6 +151,24 @@ TEST(HeadlessBatch, ScanNamedLikeAWorkingFileIsNeverWrittenOver) {
         EXPECT_TRUE(r.erreur.isEmpty()) << name << ": " << r.erreur.toStdString();
         EXPECT_EQ(lireOctets(direxe + "/" + name), "a readable scan") << name;
     }
+}
+
+// Crops the cutting tool could not write were missing from a batch said to succeed.
+TEST(HeadlessBatch, CropsTheCutCouldNotWriteFailTheScanAndAreNamed) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path();
+    ecrireOctets(direxe + "/scan.jpg", "a readable scan");
+    ecrireOctets(direxe + "/RESULTATS_scan/resultats.zip", "earlier");
+    FakeChain chain(5);
+    chain.unwritten = {2, 4};
+    HeadlessBatch batch(chain, direxe);
+    const ResultatScan r = batch.mesurerScan(direxe + "/scan.jpg", direxe + "/RESULTATS_scan");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.erreur, QStringLiteral("La découpe du scan %1 a échoué (statut 1) : pétales non écrits : "
+                                       "PETALES/leaflet.jpg_2.jpg, PETALES/leaflet.jpg_4.jpg")
+                            .arg(QDir::toNativeSeparators(direxe + "/scan.jpg")));
+    EXPECT_TRUE(chain.measured.isEmpty());
+    EXPECT_EQ(lireOctets(direxe + "/RESULTATS_scan/resultats.zip"), "earlier");
 }
 
 TEST(HeadlessBatch, MeasurementToolThatCannotStartIsSaid) {
