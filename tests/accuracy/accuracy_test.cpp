@@ -82,7 +82,6 @@ TEST(AccuracyOfAScan, CutAndMeasuredPetalsMatchTheTrueGeometry) {
 // Long slanted petals whose ends come 12 pixels from each edge of the scan: their crops reach beyond the
 // scan and must still hold the whole petal, so the lengths come out whole.
 TEST(AccuracyOfAScan, PetalsNearTheScansEdgesAreMeasuredWhole) {
-    if (std::string(SECTORIN_PROGRAM).empty()) GTEST_SKIP() << "the cutting tool is not built";
     const petal_synth::Scan scan = petal_synth::edgeScan();
     std::string error;
     const auto crops = accuracy::runScanChain(
