@@ -1,5 +1,5 @@
 // The correction mode with the real tools on a petal drawn in code: the claw line moved to the
-// drawn junction gives the drawn claw length. Skipped when the tools have not been built.
+// drawn junction gives the drawn claw length.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -44,7 +44,7 @@ void correctToTruth(const petal_synth::PetalSpec& design, const char* label) {
     const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
     const QStringList needed = {"petales", "lance_semantic2.bat", "mmpose.exe"};
     for (const QString& f : needed)
-        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) GTEST_SKIP() << "not built: " << f.toStdString();
+        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) FAIL() << "not in the program folder: " << f.toStdString();
 
     Scratch folder;
     for (const QString& f : needed) ASSERT_TRUE(QFile::copy(app + "/" + f, folder.path(f))) << f.toStdString();
