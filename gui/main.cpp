@@ -6,6 +6,7 @@
 
 #include "app_font.h"
 #include "console_runner.h"
+#include "file_ops.h"
 #include "main_window.h"
 #include "qt_user_dialogs.h"
 
@@ -17,8 +18,8 @@ int main(int argc, char** argv) {
     // dialogs too, when Qt's translations are installed (qt6-translations-l10n).
     (void)installerTraductionQt(app);  // without the package, Qt's own texts stay English
     // The tools read and write by bare names: the working directory must be the program folder,
-    // however the program was launched.
-    const QString direxe = QCoreApplication::applicationDirPath();
+    // however the program was launched (a per-user folder of links when installed).
+    const QString direxe = dossierDuProgramme(QString::fromLocal8Bit(argv[0]), QCoreApplication::applicationDirPath());
     QDir::setCurrent(direxe);
 
     QtUserDialogs dialogs;

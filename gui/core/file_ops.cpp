@@ -37,3 +37,9 @@ bool copierFichier(const QString& from, const QString& to) {
     }
     return true;
 }
+
+QString dossierDuProgramme(const QString& argv0, const QString& dossierReel) {
+    if (!argv0.contains(QLatin1Char('/'))) return dossierReel;
+    const QString lance = QFileInfo(QDir::current().absoluteFilePath(argv0)).absolutePath();
+    return QFileInfo(lance + QStringLiteral("/petales")).isExecutable() ? QDir::cleanPath(lance) : dossierReel;
+}

@@ -15,3 +15,10 @@ bool supprimerFichier(const QString& path);
 bool copierFichier(const QString& from, const QString& to);
 /// True when both paths name the same existing file (after resolving links and "..").
 bool memeFichier(const QString& a, const QString& b);
+
+/// The program folder (direxe): the folder `argv0` was started from when it names a path and
+/// that folder holds the measurement tool `petales` (executable), links not resolved, so a per-user folder
+/// of links to the installed programs is the program folder with its own outside programs;
+/// else `dossierReel`, the folder of the real executable (started from the search path, or
+/// through a lone link such as /usr/bin/corolane-batch).
+QString dossierDuProgramme(const QString& argv0, const QString& dossierReel);

@@ -14,6 +14,7 @@
 
 #include "app_font.h"
 #include "child_process.h"
+#include "file_ops.h"
 #include "headless_batch.h"
 #include "results_table.h"
 
@@ -133,12 +134,7 @@ int main(int argc, char** argv) {
     const QString depart = QDir::currentPath();
     // The program folder as started: a folder of links to the installed programs is honoured, so
     // the outside programs a laboratory put there serve every measurement.
-    QString direxe = QCoreApplication::applicationDirPath();
-    const QString lance = QFile::decodeName(argv[0]);
-    if (lance.contains(QLatin1Char('/'))) {
-        const QString dossier = QFileInfo(QDir(depart).absoluteFilePath(lance)).absolutePath();
-        if (QFileInfo(dossier + QLatin1Char('/') + QLatin1String(kCommandePetales)).isExecutable()) direxe = dossier;
-    }
+    const QString direxe = dossierDuProgramme(QString::fromLocal8Bit(argv[0]), QCoreApplication::applicationDirPath());
     const QString dossierSortie = QDir(depart).absoluteFilePath(sortie.isEmpty() ? QStringLiteral(".") : sortie);
     if (!QDir().mkpath(dossierSortie)) {
         ecrire(stderr, QStringLiteral("Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));

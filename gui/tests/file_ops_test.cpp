@@ -97,3 +97,19 @@ TEST(DelDir, RemovesLinksNotWhatTheyPointTo) {
     EXPECT_FALSE(s.exists("RESULTATS"));
     EXPECT_EQ(s.read("ailleurs/precieux.txt"), "keep");
 }
+
+// Started through a per-user folder of links, that folder is the program folder; through a lone
+// link on the search path, the real program's folder is.
+TEST(DossierDuProgramme, FolderOfLinksAsStartedElseTheRealOne) {
+    Scratch installed, perUser, bin;
+    for (const char* f : {"Corolane", "petales"}) {
+        QFile program(installed.path(f));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+        ASSERT_TRUE(QFile::link(installed.path(f), perUser.path(f)));
+    }
+    ASSERT_TRUE(QFile::link(installed.path("Corolane"), bin.path("corolane")));
+    EXPECT_EQ(dossierDuProgramme(perUser.path("Corolane"), installed.dir()), QDir::cleanPath(perUser.dir()));
+    EXPECT_EQ(dossierDuProgramme(bin.path("corolane"), installed.dir()), installed.dir());
+    EXPECT_EQ(dossierDuProgramme("Corolane", installed.dir()), installed.dir());
+}
