@@ -1,5 +1,5 @@
 // Times the measurement of one large synthetic petal: the stages of a full run through the
-// program's own sequence (measurePetal), beside the library's GrabCut call alone; then a
+// program's own sequence (measurePetal), beside its GrabCut call (runGrabCut) alone; then a
 // re-measure from given points with GrabCut's kept result, in the library and as the program.
 // Usage: petales_stages_bench [scratch folder]   (default: a fresh folder under /tmp)
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     cv::imwrite((dir / kClawImageFile).string(), claw);
     const cv::Mat input = readImage(dir / "petal.png", cv::IMREAD_COLOR);
 
-    // The library's call alone, on the same labels the stage builds.
+    // The segmentation's GrabCut call alone, on the same labels the stage builds.
     const auto grabCutOnce = [&] {
         cv::Mat grey;
         cv::cvtColor(input, grey, cv::COLOR_BGR2GRAY);
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     std::printf("full run, stage by stage:\n");
     for (const Row& row : fastestRows) std::printf("  %-46s %8.3f s\n", row.stage.c_str(), row.seconds);
     std::printf("%-48s %8.3f s\n", "whole run", whole);
-    std::printf("%-48s %8.3f s\n", "cv::grabCut alone", grabCutAlone);
+    std::printf("%-48s %8.3f s\n", "GrabCut alone (runGrabCut)", grabCutAlone);
     std::printf("%-48s %8.3f s\n", "image reading and writing alone", readWrite);
     std::printf("ratio whole / (grabCut + reading and writing) = %.3f (goal <= 1.10)\n",
                 whole / (grabCutAlone + readWrite));
