@@ -37,7 +37,12 @@ QByteArray read(const QString& path) {
 
 }  // namespace
 
-TEST(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
+// Measured again: only that petal's files and the statistics change. Left with "Corriger"
+// instead: back to the results, nothing changed.
+class BatchCorrectionWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
+    const bool remeasure = GetParam();
     Scratch folder;
     ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
@@ -99,6 +104,15 @@ TEST(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
     const QByteArray sheet = read(res + "/planche.jpg");
     ASSERT_FALSE(sheet.isEmpty());
     stage = WaitResultsAgain;
+    if (!remeasure) {
+        form.ButtonCorriger->click();
+        EXPECT_EQ(shown, 2);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(read(res + "/resultats_complets.csv"), before);
+        EXPECT_EQ(read(res + "/planche.jpg"), sheet);
+        EXPECT_TRUE(read(res + "/PETALE2/results.csv").contains("\"2\""));
+        return;
+    }
     form.ButtonMesurerANouveau->click();
 
     EXPECT_EQ(shown, 2);
@@ -120,8 +134,11 @@ TEST(BatchCorrectionWindow, OnlyThePetalsFilesAndTheStatisticsChange) {
         << dialogs.messages.join("\n").toStdString();
 }
 
+INSTANTIATE_TEST_SUITE_P(Ways, BatchCorrectionWindow, ::testing::Values(true, false),
+                         [](const auto& i) { return i.param ? "measuredAgain" : "leftUnchanged"; });
+
 // "Corriger un pétale" takes the first free place right of the results window's own buttons.
-TEST(BatchCorrectionWindow, ButtonSitsRightOfTheResultsWindowsButtons) {
+TEST(BatchCorrectionButton, SitsRightOfTheResultsWindowsButtons) {
     ScriptedDialogs dialogs;
     TForm2 form(dialogs);
     const QRect r = form.Button4->geometry();
