@@ -76,9 +76,10 @@ inline constexpr const char* kCopyNotKept =
     "Attention : the segmentation could not be kept for a later re-measure: ";
 
 // Segmentation.
-// The largest image measured: the segmentation needs about 210 bytes per pixel (measured with
-// /usr/bin/time on petal crops of 0.6 to 8.7 million pixels), so this many pixels take about
-// 6.7 GB. A petal of 150 mm at 1200 dpi is about 7100 pixels long: 7100 by 4500 fits.
+// The largest image measured: a run needs about 180 bytes per pixel over some 60 MB (measured
+// with /usr/bin/time on petal crops of 0.6 to 8.7 million pixels: 168 MB to 1.6 GB), so this
+// many pixels take about 5.8 GB. A petal of 150 mm at 1200 dpi is about 7100 pixels long:
+// 7100 by 4500 fits.
 inline constexpr long long kMaxImagePixels = 32000000;
 inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark
 inline constexpr int kMaskValue = 255;
