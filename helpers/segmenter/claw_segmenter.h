@@ -19,9 +19,6 @@ struct ClawSegmentation {
 
 ClawSegmentation segmentClaw(const cv::Mat& bgr);
 
-// The crop with the claw tinted red and its outline drawn, for the botanist to check the cut.
-cv::Mat clawOverlay(const cv::Mat& bgr, const cv::Mat& clawMask);
-
 // The whole program in a working folder: reads IMAGE.jpg, writes the two images (for a petal
 // without a claw, an all-black claw image and the crop untinted). Returns the exit status;
 // messages go to `err`.

@@ -15,8 +15,4 @@ int sideOfLine(cv::Point a, cv::Point b, cv::Point p);
 /// `base` lies on the line, `a` equals `b`, or no petal pixel is on the base's side.
 cv::Mat clawFromCut(const cv::Mat& petalMask, cv::Point a, cv::Point b, cv::Point base);
 
-/// The picture of a claw segmentation as the default segmenter draws it: the claw tinted red
-/// over `bgr`, its outline in red.
-cv::Mat clawOverlay(const cv::Mat& bgr, const cv::Mat& clawMask);
-
 }  // namespace petales

@@ -7,6 +7,7 @@
 
 #include "axis_width.h"
 #include "claw_cut.h"
+#include "claw_picture.h"
 #include "contours.h"
 #include "image_header.h"
 #include "keypoints.h"
@@ -26,7 +27,7 @@ void SegmenterProgram::leaveClawImage(const Workspace& ws, const cv::Mat&, const
 void ClawCut::leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) {
     const cv::Mat claw = clawFromCut(petalMask, m_a, m_b, m_base);
     writeImage(ws, kClawImageFile, claw);
-    writeImage(ws, kClawOverlayFile, clawOverlay(inputImage, claw));
+    writeImage(ws, kClawOverlayFile, corolane::clawOverlay(inputImage, claw));
 }
 
 void KeypointProgram::leaveAnswer(const Workspace& ws) {
