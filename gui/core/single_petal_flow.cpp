@@ -45,6 +45,12 @@ QString textePetalesDecoupes(int petales) {
     return QStringLiteral("%1 pétales découpés").arg(petales);
 }
 
+QString texteDecoupeEchouee(int statut, const QString& raison) {
+    QString texte = QStringLiteral("La découpe a échoué (statut %1)").arg(statut);
+    if (!raison.isEmpty()) texte += QStringLiteral(" : ") + raison;
+    return texte;
+}
+
 bool estDecoupeDuScan(const QString& fileName) {
     static const QRegularExpression nom(QStringLiteral("^leaflet\\.jpg_[0-9]+\\.jpg$"));
     return nom.match(fileName).hasMatch();
@@ -128,8 +134,16 @@ BilanDecoupe SinglePetalFlow::decouper() {
     }
     bilan.petales = decoupes().size();
     if (!m_avertissementScan.isEmpty()) bilan.avertissements << m_avertissementScan;
-    for (const QString& ligne : result.errorLines)
-        if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement))) bilan.avertissements << ligne;
+    QString raison;
+    for (const QString& ligne : result.errorLines) {
+        if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement)))
+            bilan.avertissements << ligne;
+        else if (!ligne.trimmed().isEmpty())
+            raison = ligne;
+    }
+    // A cut that ends in error (a crop it could not write, a scan too large) may have left only
+    // some of the petals: said, so a partial cut is not taken for the whole scan.
+    if (!result.succeeded()) bilan.avertissements << texteDecoupeEchouee(result.exitCode, raison);
     if (!bilan.avertissements.isEmpty()) m_dialogs.showMessage(m_parent, bilan.avertissements.join(QLatin1Char('\n')));
     return bilan;
 }

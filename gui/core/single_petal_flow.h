@@ -50,8 +50,12 @@ struct BilanMesure {
 struct BilanDecoupe {
     bool lance = false;
     int petales = 0;             // crops of leaflet.jpg now in PETALES
-    QStringList avertissements;  // the tool's "Attention : " lines
+    QStringList avertissements;  // the tool's "Attention : " lines, then a failed cut's reason
 };
+
+/// What the window says after a cut that ended with a non-zero status, with the tool's last
+/// error line when it wrote one.
+QString texteDecoupeEchouee(int statut, const QString& raison);
 
 /// The user's documents folder, where save dialogs start (the home folder when there is none).
 QString dossierDocuments();
