@@ -79,7 +79,7 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
     if (estDans(scanPath, destination))
         return echec(QStringLiteral("Le scan %1 est dans le dossier de ses résultats %2, qui est remplacé : "
                                     "placez-le ailleurs")
-                         .arg(scan, QDir::toNativeSeparators(destination)));
+                         .arg(scan, QDir::toNativeSeparators(QDir::cleanPath(destination))));
 
     StagedFolder staged(destination);
     if (!staged.isValid())
