@@ -14,18 +14,10 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "console_runner.h"
-#include "fakes.h"
+#include "console_window.h"
 #include "form2.h"
-#include "scratch.h"
 
 namespace {
-
-bool writeJpeg(const QString& path, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    return image.save(path, "JPEG");
-}
 
 // A program folder with stub tools: the cutter makes one petal of the scan, the measurement
 // tool leaves its three outputs made from the petal.
@@ -44,23 +36,9 @@ struct ProgramFolder : Scratch {
     }
 };
 
-struct Window {
-    explicit Window(const ProgramFolder& folder) : runner(folder.dir()), form(folder.dir(), runner, dialogs) {
-        runner.setParentWindow(&form);
-        form.show();
-        // A failing tool keeps its console open for the user: close it as the user would.
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            auto* d = qobject_cast<ConsoleDialog*>(QApplication::activeModalWidget());
-            if (d && d->text().contains("s'est terminé avec le code")) d->ButtonFermer->click();
-        });
-        closer.start(10);
-    }
+struct Window : ConsoleWindow {
+    using ConsoleWindow::ConsoleWindow;
     QSize picture() const { return form.Image1->size(); }
-
-    ScriptedDialogs dialogs;
-    ConsoleRunner runner;
-    TForm1 form;
-    QTimer closer;
 };
 
 }  // namespace

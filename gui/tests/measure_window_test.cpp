@@ -15,18 +15,9 @@
 
 #include "app_font.h"
 #include "arrow_picture.h"
-#include "console_runner.h"
-#include "fakes.h"
-#include "main_window.h"
-#include "scratch.h"
+#include "console_window.h"
 
 namespace {
-
-bool writeJpeg(const QString& path, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    return image.save(path, "JPEG");
-}
 
 // The measurement tool's file for a petal: the labels as it writes them, then its values.
 const char kResults[] =
@@ -51,25 +42,13 @@ struct Folder : Scratch {
     }
 };
 
-struct Window {
-    explicit Window(const Folder& folder) : runner(folder.dir()), form(folder.dir(), runner, dialogs) {
-        runner.setParentWindow(&form);
-        form.show();
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            auto* d = qobject_cast<ConsoleDialog*>(QApplication::activeModalWidget());
-            if (d && d->text().contains("s'est terminé avec le code")) d->ButtonFermer->click();
-        });
-        closer.start(10);
-    }
+struct Window : ConsoleWindow {
+    using ConsoleWindow::ConsoleWindow;
     void measure(const Folder& folder) {
         dialogs.openAnswers << folder.path("PETALES/leaflet.jpg_0.jpg");
         form.Button8->click();
         form.Button2->click();
     }
-    ScriptedDialogs dialogs;
-    ConsoleRunner runner;
-    TForm1 form;
-    QTimer closer;
 };
 
 const char kSucces[] = "cp petale.jpg IMAGE.jpg\ncp petale.jpg longueur_largeur.jpg\ncp resultats.txt results.csv\n";
