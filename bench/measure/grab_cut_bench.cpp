@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_petal.h"
 #include "grab_cut.h"
 #include "petal_synth.h"
 #include "petales_constants.h"
@@ -22,25 +23,6 @@
 using namespace petales;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The measurement benchmark's 1000 by 1800 petal: an elliptic blade and a claw on a dark
-// surround, with uniform noise.
-cv::Mat drawnPetal() {
-    cv::Mat colour(1800, 1000, CV_8UC3, cv::Scalar(25, 25, 25));
-    cv::ellipse(colour, cv::Point(500, 850), cv::Size(400, 750), 0, 0, 360, cv::Scalar(180, 190, 230), cv::FILLED);
-    cv::rectangle(colour, cv::Rect(460, 1590, 80, 160), cv::Scalar(170, 200, 210), cv::FILLED);
-    cv::Mat noise(colour.size(), CV_8UC3);
-    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(16));
-    return colour + noise;
-}
 
 // A generated petal about 56 mm long with veins and scan noise, on a 1300 by 2700 canvas.
 cv::Mat generatedPetal() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_petal.h"
 #include "measure_petal.h"
 #include "petales_constants.h"
 #include "segmentation.h"
@@ -29,27 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// 1000 by 1800 scan: an elliptic blade 1500 pixels long and 800 wide, a claw 80 wide below
-// it, on a dark surround, with some noise so GrabCut works on a textured picture.
-const cv::Rect kClaw(460, 1590, 80, 160);
+// The drawn petal's apex and base.
 const cv::Point kApex(500, 90), kBase(500, 1760);
-
-void drawPetal(cv::Mat& colour, cv::Mat& claw) {
-    colour = cv::Mat(1800, 1000, CV_8UC3, cv::Scalar(25, 25, 25));
-    cv::ellipse(colour, cv::Point(500, 850), cv::Size(400, 750), 0, 0, 360, cv::Scalar(180, 190, 230), cv::FILLED);
-    cv::rectangle(colour, kClaw, cv::Scalar(170, 200, 210), cv::FILLED);
-    cv::Mat noise(colour.size(), CV_8UC3);
-    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(16));
-    colour += noise;
-    claw = cv::Mat::zeros(colour.size(), CV_8UC1);
-    cv::rectangle(claw, kClaw, cv::Scalar(255), cv::FILLED);
-}
 
 // A segmentation script that takes no time: the claw image it would leave is already there.
 class ClawImageInPlace : public ClawSource {
@@ -100,8 +82,9 @@ int main(int argc, char** argv) {
     std::ofstream sink(dir / "console.txt");
     const Workspace ws{dir, sink, sink};
 
-    cv::Mat colour, claw;
-    drawPetal(colour, claw);
+    const cv::Mat colour = drawnPetal();
+    cv::Mat claw = cv::Mat::zeros(colour.size(), CV_8UC1);
+    cv::rectangle(claw, kDrawnClaw, cv::Scalar(255), cv::FILLED);
     cv::imwrite((dir / "petal.png").string(), colour);
     cv::imwrite((dir / kClawImageFile).string(), claw);
     const cv::Mat input = readImage(dir / "petal.png", cv::IMREAD_COLOR);
@@ -185,8 +168,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string points = "--apex " + point(apex) + " --base " + point(base);
-    const std::string cut = " --claw-cut " + std::to_string(kClaw.x - 60) + "," + std::to_string(kClaw.y) + "," +
-                            std::to_string(kClaw.br().x + 60) + "," + std::to_string(kClaw.y);
+    const std::string cut = " --claw-cut " + std::to_string(kDrawnClaw.x - 60) + "," + std::to_string(kDrawnClaw.y) + "," +
+                            std::to_string(kDrawnClaw.br().x + 60) + "," + std::to_string(kDrawnClaw.y);
     double remeasure = 1e300, remeasureCut = 1e300;
     for (int repetition = 0; repetition < kRepetitions; ++repetition) {
         remeasure = std::min(remeasure, programSeconds(programDir, points + " --reuse-segmentation petal.png"));
