@@ -85,7 +85,6 @@ QProcessRunner::QProcessRunner(QString direxe, std::ostream& out)
           out.flush();
       }) {}
 
-namespace {
 QStringList decouperLignesErreur(const QByteArray& bytes) {
     QStringList lignes = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     if (!lignes.isEmpty() && lignes.last().isEmpty()) lignes.removeLast();
@@ -93,7 +92,6 @@ QStringList decouperLignesErreur(const QByteArray& bytes) {
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     return lignes;
 }
-}  // namespace
 
 int QProcessRunner::registerChild(qint64 pid) {
     for (int i = 0; i < kSlots; ++i) {

@@ -33,6 +33,10 @@ bool LanceAppliAttenteFin(ProcessRunner& runner, const QString& program, const Q
 /// cannot be started.
 bool startChild(QProcess& process, const RunRequest& request, const QString& direxe);
 
+/// A child's standard error as lines, without their line ends (LF or CRLF) and without the
+/// empty line after the last line end.
+QStringList decouperLignesErreur(const QByteArray& bytes);
+
 /// A line saying how a child that did not end well ended; empty for a normal end with status 0.
 QString finDuProgramme(const QString& program, bool crashed, int exitCode);
 

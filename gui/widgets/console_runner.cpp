@@ -39,10 +39,7 @@ void noteResult(const RunRequest& request, const QProcess& process, const QByteA
     r.started = true;
     r.crashed = process.exitStatus() == QProcess::CrashExit;
     r.exitCode = process.exitCode();
-    r.errorLines = QString::fromUtf8(errors).split(QLatin1Char('\n'));
-    for (QString& line : r.errorLines)
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (!r.errorLines.isEmpty() && r.errorLines.last().isEmpty()) r.errorLines.removeLast();
+    r.errorLines = decouperLignesErreur(errors);
 }
 
 }  // namespace
