@@ -20,6 +20,7 @@
 #include "main_window.h"
 #include "petal_synth.h"
 #include "petal_values.h"
+#include "program_folder.h"
 #include "scratch.h"
 
 namespace {
@@ -41,15 +42,8 @@ QPoint pixel(const cv::Point2d& p) { return {int(std::lround(p.x)), int(std::lro
 // Measures `design` through the main window, corrects apex, base and claw line to the drawing's
 // truth by dragging the handles at zoom 100, measures again, and checks the claw length.
 void correctToTruth(const petal_synth::PetalSpec& design, const char* label) {
-    const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
-    const QStringList needed = {"petales", "lance_semantic2.bat", "mmpose.exe"};
-    for (const QString& f : needed)
-        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) FAIL() << "not in the program folder: " << f.toStdString();
-
     Scratch folder;
-    for (const QString& f : needed) ASSERT_TRUE(QFile::copy(app + "/" + f, folder.path(f))) << f.toStdString();
-    ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
-    folder.enter();
+    ASSERT_NO_FATAL_FAILURE(copyFromProgramFolder(folder, {"petales", "lance_semantic2.bat", "mmpose.exe"}));
     const petal_synth::PetalCrop crop = petal_synth::renderCrop(design);
     ASSERT_TRUE(cv::imwrite(folder.path("PETALES/leaflet.jpg_0.jpg").toStdString(), crop.image));
 

@@ -10,19 +10,13 @@
 #include "console_runner.h"
 #include "fakes.h"
 #include "main_window.h"
+#include "program_folder.h"
 #include "scratch.h"
 
 TEST(SinglePetalWorkflow, MeasuresAPetalOfTheSampleScanWithTheRealTools) {
-    const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
-    const QStringList needed = {"Sectorin",   "petales",    "lance_semantic2.bat",
-                                "mmpose.exe", "update.bat", "scan_exemple.jpg"};
-    for (const QString& f : needed)
-        if (app.isEmpty() || !QFileInfo::exists(app + "/" + f)) FAIL() << "not in the program folder: " << f.toStdString();
-
     Scratch folder;
-    for (const QString& f : needed) ASSERT_TRUE(QFile::copy(app + "/" + f, folder.path(f))) << f.toStdString();
-    ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
-    folder.enter();
+    ASSERT_NO_FATAL_FAILURE(copyFromProgramFolder(
+        folder, {"Sectorin", "petales", "lance_semantic2.bat", "mmpose.exe", "update.bat", "scan_exemple.jpg"}));
 
     ScriptedDialogs dialogs;
     ConsoleRunner runner(folder.dir());
