@@ -42,9 +42,7 @@ cv::Mat generatedPetal() {
 cv::Mat labelsOf(const cv::Mat& image) {
     cv::Mat grey;
     cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    cv::Mat labels(image.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
-    labels.setTo(cv::GC_PR_FGD, darkPixels(grey) == kMaskValue);
-    return labels;
+    return grabCutLabels(darkPixels(grey));
 }
 
 struct Result {

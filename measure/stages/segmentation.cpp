@@ -39,10 +39,14 @@ std::string checkLabelKinds(const cv::Mat& darkMask) {
     return {};
 }
 
-Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask) {
-    // The dark surround is GrabCut's probable foreground, the petal its probable background.
+cv::Mat grabCutLabels(const cv::Mat& darkMask) {
     cv::Mat labels(darkMask.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
     labels.setTo(cv::GC_PR_FGD, darkMask == kMaskValue);
+    return labels;
+}
+
+Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask) {
+    cv::Mat labels = grabCutLabels(darkMask);
     try {
         cv::Mat backgroundModel, foregroundModel;
         // Ours gives the library's labels bit for bit, on the run's share of the cores. A call it

@@ -30,6 +30,10 @@ cv::Mat darkPixels(const cv::Mat& greyImage);
 /// Empty text when GrabCut can model both the dark surround and the petal; otherwise why not.
 std::string checkLabelKinds(const cv::Mat& darkMask);
 
+/// The labels GrabCut starts from: the dark pixels of `darkMask` probable foreground (the
+/// surround), the rest probable background (the petal).
+cv::Mat grabCutLabels(const cv::Mat& darkMask);
+
 /// GrabCut's refinement of the labels built from `darkMask`: 255 where the final label is
 /// sure or probable foreground (the surround). The one place GrabCut is called.
 Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask);

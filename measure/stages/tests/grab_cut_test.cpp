@@ -76,9 +76,7 @@ Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int t
 cv::Mat petalesLabels(const cv::Mat& image) {
     cv::Mat grey;
     cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    cv::Mat labels(image.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
-    labels.setTo(cv::GC_PR_FGD, darkPixels(grey) == kMaskValue);
-    return labels;
+    return grabCutLabels(darkPixels(grey));
 }
 
 cv::Mat shrunk(const cv::Mat& image, int longestSide) {
