@@ -1,6 +1,7 @@
 #include "batch_run.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
@@ -8,11 +9,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "child_process.h"
 #include "file_ops.h"
+#include "image_header.h"
 #include "petal_values.h"
 #include "process_runner.h"
 
@@ -96,6 +99,21 @@ QString ligneProgression(const PetaleTermine& t) {
 }
 
 int threadsParMesure(int cores, int workers) { return std::max(1, cores / std::max(1, workers)); }
+
+std::vector<int> ordreDeMesure(const QStringList& photos) {
+    std::vector<qint64> pixels;
+    pixels.reserve(static_cast<size_t>(photos.size()));
+    for (const QString& photo : photos) {
+        // The header alone: a crop that cannot be read counts as the smallest.
+        const auto taille = corolane::imageDimensionsFromHeader(std::filesystem::path(QFile::encodeName(photo).toStdString()));
+        pixels.push_back(taille ? taille->pixels() : 0);
+    }
+    std::vector<int> ordre(static_cast<size_t>(photos.size()));
+    for (size_t i = 0; i < ordre.size(); ++i) ordre[i] = static_cast<int>(i) + 1;
+    std::stable_sort(ordre.begin(), ordre.end(),
+                     [&](int a, int b) { return pixels[static_cast<size_t>(a - 1)] > pixels[static_cast<size_t>(b - 1)]; });
+    return ordre;
+}
 
 namespace {
 
@@ -230,6 +248,9 @@ BilanBatch BatchRun::run() {
                                 .arg(QLatin1String(kVariableThreads))
                                 .arg(threadsParMesure(QThread::idealThreadCount(), workers));
     std::vector<Mesure> mesures(static_cast<size_t>(total));
+    // Largest first, so that a large petal does not start last and keep the other workers
+    // waiting; the results are filed under the listing's numbers whatever the order.
+    const std::vector<int> ordre = workers > 1 ? ordreDeMesure(m.petales) : std::vector<int>{};
     std::atomic<int> suivant{0};
     int termines = 0;
     QMutex verrou;  // the progress callback and its count
@@ -237,8 +258,9 @@ BilanBatch BatchRun::run() {
     auto travailler = [&](const QString& travail) {
         for (;;) {
             if (m_cancelled.load() || m_runner.cancelled()) return;
-            const int n = suivant.fetch_add(1) + 1;
-            if (n > total) return;
+            const int k = suivant.fetch_add(1);
+            if (k >= total) return;
+            const int n = ordre.empty() ? k + 1 : ordre[static_cast<size_t>(k)];
             const QString& photo = m.petales.at(n - 1);
             const QString dossier = dossierPetale(m_resultsDir, n);
             (void)QDir().mkpath(dossier);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "results_model.h"
 
@@ -90,6 +91,10 @@ QString ligneProgression(const PetaleTermine& t);
 
 /// Threads one measurement may use when `workers` run at once on `cores`: at least one.
 int threadsParMesure(int cores, int workers);
+
+/// The petal numbers 1 to N of `photos` in the order a run with several workers measures them:
+/// the largest crop (in pixels, read from the file header) first, equal sizes in listing order.
+std::vector<int> ordreDeMesure(const QStringList& photos);
 
 class BatchRun {
 public:

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -282,6 +283,30 @@ TEST(BatchRun, ThreadsPerMeasurementShareTheCores) {
     EXPECT_EQ(threadsParMesure(15, 1), 15);
     EXPECT_EQ(threadsParMesure(2, 4), 1);
     EXPECT_EQ(threadsParMesure(1, 0), 1);
+}
+
+TEST(BatchRun, SeveralWorkersTakeTheLargestCropsFirst) {
+    QTemporaryDir tmp;
+    const struct {
+        const char* name;
+        int width, height;  // 0: not an image
+    } crops[] = {{"a.jpg", 40, 30}, {"b.jpg", 90, 200}, {"c.jpg", 0, 0}, {"d.jpg", 60, 20}, {"e.jpg", 200, 90},
+                 {"f.jpg", 100, 100}};
+    QStringList photos;
+    for (const auto& c : crops) {
+        const QString path = tmp.path() + "/" + c.name;
+        if (c.width > 0) {
+            QImage image(c.width, c.height, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            ASSERT_TRUE(image.save(path, "JPEG"));
+        } else {
+            ecrireOctets(path, "jpeg");
+        }
+        photos << path;
+    }
+    // b and e are the same size and keep their listing order; the unreadable c comes last.
+    EXPECT_EQ(ordreDeMesure(photos), (std::vector<int>{2, 5, 6, 1, 4, 3}));
+    EXPECT_TRUE(ordreDeMesure({}).empty());
 }
 
 TEST(BatchRun, CancelledRunWritesNoResultsFile) {
