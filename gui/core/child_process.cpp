@@ -125,26 +125,34 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
     if (m_cancelled.load() && pid > 0) (void)::kill(-static_cast<pid_t>(pid), SIGTERM);  // cancelled meanwhile
 
     QByteArray erreurs;
-    auto forward = [&] {
-        const QByteArray out = process.readAllStandardOutput();
-        if (!out.isEmpty()) m_sink(out);
+    // Whole lines only reach the sink, so the output of children run at once does not mix
+    // within a line; what is left without a line end goes at the child's end.
+    QByteArray resteSortie, resteErreur;
+    auto envoyerLignes = [this](QByteArray& reste, const QByteArray& octets, bool fin) {
+        reste += octets;
+        const qsizetype coupe = fin ? reste.size() : reste.lastIndexOf('\n') + 1;
+        if (coupe <= 0) return;
+        const std::lock_guard<std::mutex> lock(m_sinkLock);
+        m_sink(reste.left(coupe));
+        reste.remove(0, coupe);
+    };
+    auto forward = [&](bool fin) {
+        envoyerLignes(resteSortie, process.readAllStandardOutput(), fin);
         const QByteArray err = process.readAllStandardError();
-        if (!err.isEmpty()) {
-            m_sink(err);
-            erreurs += err;
-        }
+        erreurs += err;
+        envoyerLignes(resteErreur, err, fin);
     };
     // Forward while it runs; waitForReadyRead gives false once the child has ended. A grandchild
     // that keeps the pipe open does not hold us: only the child's own end is waited for.
     while (process.state() != QProcess::NotRunning) {
         if (process.waitForReadyRead(-1)) {
-            forward();
+            forward(false);
         } else {
             process.waitForFinished(-1);
             break;
         }
     }
-    forward();
+    forward(true);
     unregisterChild(slot);
     if (request.result) {
         request.result->started = true;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <ostream>
 
 #include "process_runner.h"
@@ -41,7 +42,8 @@ QStringList decouperLignesErreur(const QByteArray& bytes);
 QString finDuProgramme(const QString& program, bool crashed, int exitCode);
 
 /// Runs a child without any window and waits for its end without time-out; its standard
-/// output and error are forwarded to a sink as they come (default: this process's stderr).
+/// output and error are forwarded to a sink as they come, in whole lines, one call at a time
+/// (default: this process's stderr).
 /// Safe to use from several threads at once. Each child leads a process group of its own, so
 /// `cancel` ends it together with the outside programs it started.
 class QProcessRunner : public ProcessRunner {
@@ -63,6 +65,7 @@ private:
 
     QString m_direxe;
     Sink m_sink;
+    std::mutex m_sinkLock;  // children run from several threads share the sink
     std::atomic<bool> m_cancelled{false};
     std::atomic<qint64> m_children[kSlots] = {};
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "scratch.h"
 
@@ -59,6 +62,29 @@ TEST(QProcessRunner, ForwardsOutputAndErrorAndGivesTrueWhateverTheStatus) {
     QProcessRunner runner(s.dir(), out);
     EXPECT_TRUE(runner.runAndWait(request("tool")));
     EXPECT_EQ(out.str(), "out\nerr\n");
+}
+
+TEST(QProcessRunner, ChildrenRunAtOnceReachTheSinkInWholeLines) {
+    Scratch s;
+    // Each line is written in two pieces with a pause between; the last one has no line end.
+    ASSERT_TRUE(s.script("tool", "for i in 1 2 3; do printf \"$1-\"; sleep 0.05; echo \"$i\"; done\n"
+                                 "printf \"$1-end\" >&2\n"));
+    std::vector<std::string> calls;
+    QProcessRunner runner(s.dir(), [&calls](const QByteArray& b) { calls.push_back(b.toStdString()); });
+    std::vector<std::thread> threads;
+    for (const char* name : {"a", "b", "c"})
+        threads.emplace_back([&runner, &s, name] { EXPECT_TRUE(runner.runAndWait(request(s.path("tool"), {name}))); });
+    for (std::thread& t : threads) t.join();
+    std::multiset<std::string> lines;
+    for (const std::string& call : calls) {
+        std::istringstream in(call);
+        for (std::string line; std::getline(in, line);) lines.insert(line);
+        if (call.back() != '\n') EXPECT_EQ(call.substr(call.size() - 4), "-end") << call;
+    }
+    std::multiset<std::string> expected;
+    for (const char* name : {"a", "b", "c"})
+        for (const char* end : {"1", "2", "3", "end"}) expected.insert(std::string(name) + "-" + end);
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(QProcessRunner, ArgumentWithBlanksAndQuotesStaysOneArgument) {
