@@ -1,5 +1,10 @@
 #include "file_ops.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,4 +47,31 @@ QString dossierDuProgramme(const QString& argv0, const QString& dossierReel) {
     if (!argv0.contains(QLatin1Char('/'))) return dossierReel;
     const QString lance = QFileInfo(QDir::current().absoluteFilePath(argv0)).absolutePath();
     return QFileInfo(lance + QStringLiteral("/petales")).isExecutable() ? QDir::cleanPath(lance) : dossierReel;
+}
+
+VerrouDossier::VerrouDossier(const QString& dossier) {
+    // Close-on-exec: a child that outlives a killed run must not keep its folders alive.
+    m_fd = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+VerrouDossier::~VerrouDossier() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int nettoyerDossiersAbandonnes(const QString& parent, const QString& prefixe, int ageMinimumS) {
+    int retires = 0;
+    const QDateTime limite = QDateTime::currentDateTime().addSecs(-ageMinimumS);
+    const QFileInfoList entrees =
+        QDir(parent).entryInfoList({prefixe + QStringLiteral("??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : entrees) {
+        // Only the folder itself, never through a link; a fresh one may be about to be locked.
+        if (fi.isSymLink() || fi.lastModified() > limite) continue;
+        const VerrouDossier verrou(fi.absoluteFilePath());
+        if (verrou.pris() && QDir(fi.absoluteFilePath()).removeRecursively()) ++retires;
+    }
+    return retires;
 }

@@ -22,3 +22,24 @@ bool memeFichier(const QString& a, const QString& b);
 /// else `dossierReel`, the folder of the real executable (started from the search path, or
 /// through a lone link such as /usr/bin/corolane-batch).
 QString dossierDuProgramme(const QString& argv0, const QString& dossierReel);
+
+/// Marks a folder as in use for as long as the object lives (a lock on the folder that the
+/// system drops when the process ends, even when it is killed), so that another run can tell
+/// an abandoned temporary folder from one still being filled.
+class VerrouDossier {
+public:
+    VerrouDossier() = default;
+    explicit VerrouDossier(const QString& dossier);
+    ~VerrouDossier();
+    VerrouDossier(const VerrouDossier&) = delete;
+    VerrouDossier& operator=(const VerrouDossier&) = delete;
+    bool pris() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+/// Removes the folders of `parent` named `prefixe` followed by six characters (the temporary
+/// folders of a run) that no living run holds and that have not changed for `ageMinimumS`
+/// seconds: what a run killed without warning left behind. Gives how many were removed.
+int nettoyerDossiersAbandonnes(const QString& parent, const QString& prefixe, int ageMinimumS = 10);

@@ -77,9 +77,14 @@ int main(int argc, char** argv) {
     // Without a session (a server, a cluster job) Qt would make a runtime folder in the temporary
     // folder, left there, and say so on standard error: a private one goes at the end instead.
     std::unique_ptr<QTemporaryDir> dossierRuntime;
+    std::unique_ptr<VerrouDossier> verrouRuntime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        (void)nettoyerDossiersAbandonnes(QDir::tempPath(), QStringLiteral("corolane-runtime-"));
         dossierRuntime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corolane-runtime-XXXXXX"));
-        if (dossierRuntime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
+        if (dossierRuntime->isValid()) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
+            verrouRuntime = std::make_unique<VerrouDossier>(dossierRuntime->path());
+        }
     }
     // The contact sheet and the plots are drawn offscreen whatever QT_QPA_PLATFORM says: no display
     // is needed or used, and the tools started keep the environment as it was.

@@ -139,6 +139,18 @@ int compterDossiersPetales(const QString& resultsDir) {
     return n;
 }
 
+constexpr const char* kPrefixeDossierTravail = "corolane-petale-";
+
+void viderDossier(const QString& dossier) {
+    const QDir dir(dossier);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fi.isDir() && !fi.isSymLink())
+            (void)QDir(fi.absoluteFilePath()).removeRecursively();
+        else
+            (void)QFile::remove(fi.absoluteFilePath());
+    }
+}
+
 // What a worker learnt of one petal beyond the files it filed.
 struct Mesure {
     bool lancee = true;
@@ -230,9 +242,13 @@ BilanBatch BatchRun::run() {
 
     const int workers = std::clamp(m_runner.parallel() ? m_workers : 1, 1, std::max(1, total));
     const QString racine = m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot;
+    // What runs killed earlier left in the same place goes first.
+    (void)nettoyerDossiersAbandonnes(racine, QLatin1String(kPrefixeDossierTravail));
     std::vector<std::unique_ptr<QTemporaryDir>> dossiersTravail;
+    std::vector<std::unique_ptr<VerrouDossier>> verrous;
     for (int w = 0; w < workers && total > 0; ++w) {
-        auto d = std::make_unique<QTemporaryDir>(racine + QStringLiteral("/corolane-petale-XXXXXX"));
+        auto d = std::make_unique<QTemporaryDir>(racine + QLatin1Char('/') + QLatin1String(kPrefixeDossierTravail) +
+                                                 QStringLiteral("XXXXXX"));
         if (!d->isValid()) {
             BilanBatch bilan;
             bilan.nombrePetales = total;
@@ -240,6 +256,7 @@ BilanBatch BatchRun::run() {
                               .arg(QDir::toNativeSeparators(racine), d->errorString());
             return bilan;
         }
+        verrous.push_back(std::make_unique<VerrouDossier>(d->path()));
         dossiersTravail.push_back(std::move(d));
     }
 
@@ -264,9 +281,9 @@ BilanBatch BatchRun::run() {
             const QString& photo = m.petales.at(n - 1);
             const QString dossier = dossierPetale(m_resultsDir, n);
             (void)QDir().mkpath(dossier);
-            // A fresh folder: nothing an earlier petal left can be filed under this one.
-            (void)QDir(travail).removeRecursively();
-            (void)QDir().mkpath(travail);
+            // Emptied: nothing an earlier petal left can be filed under this one. The folder
+            // itself stays, and with it the lock that tells other runs it is in use.
+            viderDossier(travail);
 
             RunRequest req;
             req.program = programme;

@@ -87,7 +87,9 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
                          .arg(QDir::toNativeSeparators(destination), staged.errorString()));
 
     const QString racine = m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot;
+    (void)nettoyerDossiersAbandonnes(racine, QStringLiteral("corolane-decoupe-"));
     QTemporaryDir decoupe(racine + QStringLiteral("/corolane-decoupe-XXXXXX"));
+    const VerrouDossier verrou(decoupe.path());
     const QString petales = decoupe.path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
     if (!decoupe.isValid() || !QDir().mkpath(petales))
         return echec(QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")

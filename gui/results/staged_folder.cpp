@@ -11,16 +11,21 @@
 #include <cstring>
 
 namespace {
+QString prefixe(const QString& destination) {
+    return QStringLiteral(".") + QFileInfo(destination).fileName() + QStringLiteral(".partiel-");
+}
+
 QString modele(const QString& destination) {
-    const QFileInfo fi(destination);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".partiel-XXXXXX");
+    const QString parent = QFileInfo(destination).absolutePath();
+    (void)nettoyerDossiersAbandonnes(parent, prefixe(destination));
+    return parent + QLatin1Char('/') + prefixe(destination) + QStringLiteral("XXXXXX");
 }
 
 QString raison(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 }  // namespace
 
 StagedFolder::StagedFolder(const QString& destination)
-    : m_destination(QFileInfo(destination).absoluteFilePath()), m_dir(modele(destination)) {
+    : m_destination(QFileInfo(destination).absoluteFilePath()), m_dir(modele(destination)), m_verrou(m_dir.path()) {
     // A temporary folder is private to its owner; the results are an ordinary folder.
     const mode_t masque = ::umask(0);
     (void)::umask(masque);

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "file_ops.h"
+
 class StagedFolder {
 public:
     /// Makes "<parent>/.<name>.partiel-XXXXXX" beside `destination`; the parent must exist.
+    /// Such folders that a killed run left there are removed first.
     explicit StagedFolder(const QString& destination);
 
     bool isValid() const { return m_dir.isValid(); }
@@ -28,4 +31,5 @@ public:
 private:
     QString m_destination;
     QTemporaryDir m_dir;
+    VerrouDossier m_verrou;  // after m_dir: taken once it exists
 };

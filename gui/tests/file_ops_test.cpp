@@ -5,7 +5,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 #include "scratch.h"
 
@@ -112,4 +116,55 @@ TEST(DossierDuProgramme, FolderOfLinksAsStartedElseTheRealOne) {
     EXPECT_EQ(dossierDuProgramme(perUser.path("Corolane"), installed.dir()), QDir::cleanPath(perUser.dir()));
     EXPECT_EQ(dossierDuProgramme(bin.path("corolane"), installed.dir()), installed.dir());
     EXPECT_EQ(dossierDuProgramme("Corolane", installed.dir()), installed.dir());
+}
+
+namespace {
+bool ageBy(const QString& path, int seconds) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+}  // namespace
+
+// Only an old, unheld folder with the run's name is taken for what a killed run left.
+TEST(NettoyerDossiersAbandonnes, RemovesOnlyOldFoldersNoRunHolds) {
+    Scratch s;
+    enum Kind { Folder, File, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool old, held, removed;
+    } cases[] = {
+        {"corolane-petale-aaaaaa", Folder, true, false, true},
+        {"corolane-petale-bbbbbb", Folder, true, true, false},     // a living run holds it
+        {"corolane-petale-cccccc", Folder, false, false, false},   // just made, not held yet
+        {"corolane-petale-dd", Folder, true, false, false},        // not the run's name
+        {"corolane-petale-eeeeee.ancien", Folder, true, false, false},
+        {"autre-dossier-ffffff", Folder, true, false, false},
+        {"corolane-petale-gggggg", File, true, false, false},
+        {"corolane-petale-hhhhhh", Link, true, false, false},
+    };
+    ASSERT_TRUE(s.write("target/keep.txt", "x"));
+    ASSERT_TRUE(ageBy(s.path("target"), 3600));
+    std::vector<std::unique_ptr<VerrouDossier>> held;
+    for (const auto& c : cases) {
+        const QString p = s.path(c.name);
+        if (c.kind == Folder) ASSERT_TRUE(s.write(QString(c.name) + "/PETALE1/results.csv", "x"));
+        if (c.kind == File) ASSERT_TRUE(s.write(c.name, "x"));
+        if (c.kind == Link) ASSERT_TRUE(QFile::link(s.path("target"), p));
+        if (c.old) ASSERT_TRUE(ageBy(p, 60));
+        if (c.held) {
+            held.push_back(std::make_unique<VerrouDossier>(p));
+            ASSERT_TRUE(held.back()->pris());
+        }
+    }
+    EXPECT_EQ(nettoyerDossiersAbandonnes(s.dir(), "corolane-petale-"), 1);
+    for (const auto& c : cases) EXPECT_EQ(QFileInfo::exists(s.path(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(s.exists("target/keep.txt"));
+    // Once its run has ended, the held one goes too.
+    held.clear();
+    EXPECT_EQ(nettoyerDossiersAbandonnes(s.dir(), "corolane-petale-"), 1);
+    EXPECT_FALSE(s.exists("corolane-petale-bbbbbb"));
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <zip.h>
 
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <opencv2/imgcodecs.hpp>
 
 #include "petal_synth.h"
@@ -249,4 +253,66 @@ TEST(BatchEndToEnd, InterruptedRunKeepsTheEarlierResultsAndLeavesNothingBehind) 
                   (QStringList{"RESULTATS_scan", "scan.jpg"}));  // no half-made folder, no table
         EXPECT_TRUE(QDir(tmpdir).isEmpty()) << QDir(tmpdir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString();
     }
+}
+
+namespace {
+// True once no process has its current directory under `folder` (the killed run's children
+// end by themselves).
+bool noProcessWorksIn(const QString& folder, int seconds) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    for (int i = 0; i < seconds * 10; ++i) {
+        bool found = false;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo("/proc/" + pid + "/cwd").canonicalFilePath().startsWith(root + "/")) found = true;
+        if (!found) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void ageTree(const QString& folder) {
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        timespec times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        (void)::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+}
+}  // namespace
+
+// A run killed without warning cannot clean up; the next run removes what it left, and keeps
+// the earlier results.
+TEST(BatchEndToEnd, NextRunRemovesWhatAKilledRunLeft) {
+    BatchFolders f(4);
+    ASSERT_TRUE(f.ready);
+    const QString tmpdir = f.tmp.path() + "/tmpkill";
+    QDir().mkpath(tmpdir);
+    Batch first(f.prog, f.start, {"-j", "2", "scan.jpg"}, tmpdir);
+    ASSERT_TRUE(first.finish());
+    ASSERT_EQ(first.process.exitCode(), 0);
+    const auto earlier = tree(f.start + "/RESULTATS_scan");
+
+    Batch killed(f.prog, f.start, {"-j", "2", "scan.jpg"}, tmpdir);
+    QByteArray err;
+    killed.process.setReadChannel(QProcess::StandardError);
+    while (!err.contains("Pétale 1 / ") && killed.process.waitForReadyRead(60000))
+        err += killed.process.readAllStandardError();
+    ASSERT_TRUE(err.contains("Pétale 1 / ")) << err.toStdString();
+    ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
+    ASSERT_TRUE(killed.finish());
+    ASSERT_TRUE(noProcessWorksIn(tmpdir, 60));
+    const QStringList left = QDir(f.start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 3) << left.join(" ").toStdString();  // a half-made results folder is left
+    ASSERT_FALSE(QDir(tmpdir).isEmpty());
+    // As if it had been killed minutes ago.
+    ageTree(f.start);
+    ageTree(tmpdir);
+
+    Batch next(f.prog, f.start, {"-j", "2", "scan.jpg"}, tmpdir);
+    ASSERT_TRUE(next.finish());
+    EXPECT_EQ(next.process.exitCode(), 0);
+    EXPECT_EQ(QDir(f.start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"RESULTATS_scan", "scan.jpg"}));
+    EXPECT_TRUE(QDir(tmpdir).isEmpty()) << QDir(tmpdir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString();
+    EXPECT_EQ(tree(f.start + "/RESULTATS_scan"), earlier);
 }
