@@ -88,8 +88,8 @@ inline uchar castFixed(int sum) { return cv::saturate_cast<uchar>((sum + (1 << (
 
 struct Turn {
     const cv::Mat& scan;
-    cv::Mat& frame;
-    cv::Rect region;
+    cv::Mat& out;     // the region's pixels: row y of the frame is row y - region.y here
+    cv::Rect region;  // in frame coordinates
     std::array<double, 6> m;
     std::vector<int> adelta, bdelta;  // column terms, per column of the region
 };
@@ -133,7 +133,7 @@ void turnRowsPlain(const Turn& t, int yBegin, int yEnd) {
     for (int y = yBegin; y < yEnd; ++y) {
         int x0, y0;
         rowTerms(t, y, x0, y0);
-        uchar* d = t.frame.ptr<uchar>(y) + t.region.x * 3;
+        uchar* d = t.out.ptr<uchar>(y - t.region.y);
         for (int i = 0; i < t.region.width; ++i, d += 3) {
             int sx, sy, idx;
             sourceOf(t, x0, y0, i, sx, sy, idx);
@@ -156,7 +156,7 @@ __attribute__((target("ssse3"))) void turnRowsSsse3(const Turn& t, int yBegin, i
     for (int y = yBegin; y < yEnd; ++y) {
         int x0, y0;
         rowTerms(t, y, x0, y0);
-        uchar* d = t.frame.ptr<uchar>(y) + t.region.x * 3;
+        uchar* d = t.out.ptr<uchar>(y - t.region.y);
         for (int i = 0; i < t.region.width; ++i, d += 3) {
             int sx, sy, idx;
             sourceOf(t, x0, y0, i, sx, sy, idx);
@@ -204,35 +204,38 @@ std::array<double, 6> warpInverse(const cv::Mat& forward) {
 
 const short* cubicWeights(int fy, int fx) { return table().w[fy * kTab + fx]; }
 
-void turnRegionCubic(const cv::Mat& scan, const std::array<double, 6>& inverse, cv::Mat& frame, const cv::Rect& region,
-                     CubicKernel kernel) {
-    CV_Assert(scan.type() == CV_8UC3 && frame.type() == CV_8UC3);
-    CV_Assert((region & cv::Rect(cv::Point(), frame.size())) == region);
+void turnRegionCubicInto(const cv::Mat& scan, const std::array<double, 6>& inverse, const cv::Rect& region,
+                         cv::Mat& out, CubicKernel kernel) {
+    CV_Assert(scan.type() == CV_8UC3 && out.type() == CV_8UC3 && out.size() == region.size());
     if (region.empty()) return;
-    Turn t{scan, frame, region, inverse, std::vector<int>(region.width), std::vector<int>(region.width)};
+    Turn t{scan, out, region, inverse, std::vector<int>(region.width), std::vector<int>(region.width)};
     for (int i = 0; i < region.width; ++i) {
         const int x = region.x + i;
         t.adelta[i] = cv::saturate_cast<int>(inverse[0] * x * kAbScale);
         t.bdelta[i] = cv::saturate_cast<int>(inverse[3] * x * kAbScale);
     }
 #if SECTORIN_HAVE_SSSE3
-    const bool vector = kernel == CubicKernel::Best && __builtin_cpu_supports("ssse3");
-#else
-    const bool vector = false;
-    (void)kernel;
+    if (kernel == CubicKernel::Best && __builtin_cpu_supports("ssse3")) {
+        turnRowsSsse3(t, region.y, region.y + region.height);
+        return;
+    }
 #endif
+    (void)kernel;
+    turnRowsPlain(t, region.y, region.y + region.height);
+}
+
+void turnRegionCubic(const cv::Mat& scan, const std::array<double, 6>& inverse, cv::Mat& frame, const cv::Rect& region,
+                     CubicKernel kernel) {
+    CV_Assert(scan.type() == CV_8UC3 && frame.type() == CV_8UC3);
+    CV_Assert((region & cv::Rect(cv::Point(), frame.size())) == region);
+    if (region.empty()) return;
     const int strips = (region.height + kStripRows - 1) / kStripRows;
     cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
         const int yBegin = region.y + range.start * kStripRows;
         const int yEnd = std::min(region.y + range.end * kStripRows, region.y + region.height);
-#if SECTORIN_HAVE_SSSE3
-        if (vector) {
-            turnRowsSsse3(t, yBegin, yEnd);
-            return;
-        }
-#endif
-        (void)vector;
-        turnRowsPlain(t, yBegin, yEnd);
+        const cv::Rect part(region.x, yBegin, region.width, yEnd - yBegin);
+        cv::Mat out = frame(part);
+        turnRegionCubicInto(scan, inverse, part, out, kernel);
     });
 }
 

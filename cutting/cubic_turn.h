@@ -20,6 +20,12 @@ enum class CubicKernel { Best, Plain };
 void turnRegionCubic(const cv::Mat& scan, const std::array<double, 6>& inverse, cv::Mat& frame, const cv::Rect& region,
                      CubicKernel kernel = CubicKernel::Best);
 
+/// The same pixels of `region` written into `out` (of the region's size, 8-bit 3-channel), whose pixel (0, 0)
+/// is the region's top-left corner, on the calling thread only: for callers that share out the work
+/// themselves (OpenCV runs a parallel loop nested in another one on a single thread).
+void turnRegionCubicInto(const cv::Mat& scan, const std::array<double, 6>& inverse, const cv::Rect& region,
+                         cv::Mat& out, CubicKernel kernel = CubicKernel::Best);
+
 /// The library's fixed-point bicubic weights for sub-pixel position (fy, fx), each in 0..31: 4 x 4 taps in
 /// row order, summing to 1 << 15. Exposed for the test that holds them against cv::remap.
 const short* cubicWeights(int fy, int fx);

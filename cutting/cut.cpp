@@ -134,14 +134,56 @@ CropFrame cropFrame(const cv::Size& scanSize, const cv::RotatedRect& rect) {
     return {size, offset};
 }
 
-cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
-    // The region turn knows 8-bit colour only, which is what the scan is read as.
-    if (scan.type() != CV_8UC3) return cutCropByWholeTurn(scan, rect);
+namespace {
+
+// Where cv::getRectSubPix reads an 8-bit patch and with which fixed-point bilinear weights, worked out in
+// single precision as it does. `inside` tells whether the patch and its extra column and row lie in the
+// source, the case the library samples without a border.
+struct SubPixelCut {
+    cv::Point origin;
+    int w11 = 0, w12 = 0, w21 = 0, w22 = 0;
+    bool inside = false;
+};
+
+SubPixelCut subPixelCut(const cv::Size& source, const cv::Size& patch, cv::Point2f centre) {
+    centre.x -= (patch.width - 1) * 0.5f;
+    centre.y -= (patch.height - 1) * 0.5f;
+    SubPixelCut cut;
+    cut.origin = {cvFloor(centre.x), cvFloor(centre.y)};
+    const float a = centre.x - cut.origin.x;
+    const float b = centre.y - cut.origin.y;
+    constexpr int kOne = 1 << 16;
+    cut.w11 = cvRound((1.f - a) * (1.f - b) * kOne);
+    cut.w12 = cvRound(a * (1.f - b) * kOne);
+    cut.w21 = cvRound((1.f - a) * b * kOne);
+    cut.w22 = cvRound(a * b * kOne);
+    cut.inside = 0 <= cut.origin.x && cut.origin.x < source.width - patch.width && 0 <= cut.origin.y &&
+                 cut.origin.y < source.height - patch.height;
+    return cut;
+}
+
+// Rows of the patch from the turned pixels `turned`, which start at the patch's first source pixel and hold
+// one more column and row than `rows`.
+void sampleRows(const cv::Mat& turned, const SubPixelCut& cut, cv::Mat& rows) {
+    const int values = rows.cols * 3;
+    for (int y = 0; y < rows.rows; ++y) {
+        const uchar* s = turned.ptr<uchar>(y);
+        const uchar* t = turned.ptr<uchar>(y + 1);
+        uchar* d = rows.ptr<uchar>(y);
+        for (int j = 0; j < values; ++j) {
+            const int sum = s[j] * cut.w11 + s[j + 3] * cut.w12 + t[j] * cut.w21 + t[j + 3] * cut.w22;
+            d[j] = static_cast<uchar>((sum + (1 << 15)) >> 16);
+        }
+    }
+}
+
+// The crop by a region turn into its whole crop frame and the library's cut; for a cut that would
+// need the library's border, which the frames of cropFrame never do.
+cv::Mat cutCropByFrame(const cv::Mat& scan, const cv::RotatedRect& rect) {
     const CropTurn turn = cropTurn(rect);
     const CropFrame frameShape = cropFrame(scan.size(), rect);
     const cv::Point2f centre = centreIn(frameShape, rect);
     const cv::Rect region = cutWindow(frameShape.size, turn.size, centre);
-
     // Only the region is ever filled or read; the untouched rest of a large allocation costs no memory.
     cv::Mat frame(frameShape.size, scan.type());
     turnRegionCubic(scan, warpInverse(turnMatrix(rect, turn, frameShape)), frame, region);
@@ -150,11 +192,55 @@ cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) {
     return crop;
 }
 
+// Crop rows done by one task: the turn of a band of rows and its bilinear cut, kept in the cache together.
+constexpr int kBandRows = 32;
+
+}  // namespace
+
+cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect) { return cutCrops(scan, {rect}).front(); }
+
 std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::RotatedRect>& rects) {
-    // cv::getRectSubPix works on one thread, so a second crop keeps the other processor busy meanwhile.
     std::vector<cv::Mat> crops(rects.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(rects.size())), [&](const cv::Range& range) {
-        for (int n = range.start; n < range.end; ++n) crops[n] = cutCrop(scan, rects[n]);
+    // The region turn knows 8-bit colour only, which is what the scan is read as.
+    if (scan.type() != CV_8UC3) {
+        for (std::size_t n = 0; n < rects.size(); ++n) crops[n] = cutCropByWholeTurn(scan, rects[n]);
+        return crops;
+    }
+    // Every band of every crop is one task of a single parallel loop: one big crop keeps all processors as
+    // busy as many small ones. Each pixel is integer arithmetic on the scan alone, so the bands may be done
+    // in any order and give the library's very bytes.
+    struct Job {
+        std::array<double, 6> inverse;
+        SubPixelCut cut;
+    };
+    std::vector<Job> jobs(rects.size());
+    std::vector<std::pair<std::size_t, int>> bands;  // crop, first row
+    for (std::size_t n = 0; n < rects.size(); ++n) {
+        const CropTurn turn = cropTurn(rects[n]);
+        const CropFrame frameShape = cropFrame(scan.size(), rects[n]);
+        jobs[n] = {warpInverse(turnMatrix(rects[n], turn, frameShape)),
+                   subPixelCut(frameShape.size, turn.size, centreIn(frameShape, rects[n]))};
+        if (!jobs[n].cut.inside) {
+            crops[n] = cutCropByFrame(scan, rects[n]);
+            continue;
+        }
+        crops[n].create(turn.size, CV_8UC3);
+        for (int row = 0; row < turn.size.height; row += kBandRows) bands.emplace_back(n, row);
+    }
+    cv::parallel_for_(cv::Range(0, static_cast<int>(bands.size())), [&](const cv::Range& range) {
+        std::vector<uchar> buffer;
+        for (int k = range.start; k < range.end; ++k) {
+            const auto [n, row] = bands[k];
+            cv::Mat& crop = crops[n];
+            const Job& job = jobs[n];
+            const int rows = std::min(kBandRows, crop.rows - row);
+            const cv::Rect region(job.cut.origin.x, job.cut.origin.y + row, crop.cols + 1, rows + 1);
+            buffer.resize(region.area() * std::size_t{3});
+            cv::Mat turned(region.size(), CV_8UC3, buffer.data());
+            turnRegionCubicInto(scan, job.inverse, region, turned);
+            cv::Mat out = crop.rowRange(row, row + rows);
+            sampleRows(turned, job.cut, out);
+        }
     });
     return crops;
 }

@@ -54,11 +54,12 @@ CropFrame cropFrame(const cv::Size& scanSize, const cv::RotatedRect& rect);
 bool cutStaysInFrame(const cv::Size& scanSize, const cv::RotatedRect& rect);
 
 /// The upright crop of `rect`: the colour scan turned about the rectangle's centre (cubic, black outside the
-/// scan) into its crop frame and cut to the crop size. Only the part of the turned frame that the cut reads
-/// is computed; the pixels are the same as those of cutCropByWholeTurn.
+/// scan) into its crop frame and cut to the crop size. Only the pixels of the turned frame that the cut reads
+/// are computed, band by band; the pixels are the same as those of cutCropByWholeTurn.
 cv::Mat cutCrop(const cv::Mat& scan, const cv::RotatedRect& rect);
 
-/// The crops of all rectangles, in their order, worked on side by side.
+/// The crops of all rectangles, in their order. The rows of all crops are shared out over the threads
+/// together; each crop holds the bytes of cutCropByWholeTurn.
 std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::RotatedRect>& rects);
 
 /// The same crop by turning the whole scan into the crop frame first. Slow on big scans; kept as the reference.

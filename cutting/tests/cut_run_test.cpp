@@ -9,6 +9,7 @@
 
 #include "cut.h"
 #include "fixtures.h"
+#include "scan_check.h"
 
 namespace sectorin {
 namespace {
@@ -80,6 +81,74 @@ TEST(CutScan, ThreePetalsGiveThreeUprightCropsAndTheWorkingImages) {
         EXPECT_NEAR(box.x, 15, 3) << crop;
         EXPECT_NEAR(box.y, 15, 3) << crop;
     }
+}
+
+// Every file of a run, byte for byte, against the plain sequence of library calls done here: the whole scan
+// turned for each crop, the drawing made outline by outline. The scan has many petals of many sizes, one
+// cut off by the edge and a speck, so crops are cut side by side and one reaches beyond the frame.
+TEST(CutScan, EveryFileIsTheBytesOfThePlainLibraryCalls) {
+    ScratchDir dir;
+    std::vector<Petal> petals = kThreePetals;
+    petals.push_back({{860, 740}, {300, 110}, -35});  // beyond the right and bottom edges
+    petals.push_back({{520, 420}, {14, 10}, 0});      // a speck
+    for (int k = 0; k < 3; ++k)
+        petals.push_back({{130.f + 220 * k, 680.f}, {200.f + 20 * k, 75.f + 9 * k}, 40.f * k - 70});
+    for (int k = 0; k < 3; ++k) petals.push_back({{760.f, 110.f + 190 * k}, {220.f, 70.f + 10 * k}, 7.f * k - 3});
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(), drawScan({900, 800}, petals, true)));
+    const CutResult run = cut("leaflet.jpg", dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    const cv::Mat scan = cv::imread((dir.path() / "leaflet.jpg").string(), cv::IMREAD_COLOR);
+    cv::Mat grey, mask;
+    cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, mask, 50, 255, cv::THRESH_BINARY);
+    std::vector<std::vector<cv::Point>> outlines;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(mask, outlines, hierarchy, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
+    cv::Mat canvas = mask.clone();
+    cv::cvtColor(canvas, canvas, cv::COLOR_GRAY2BGR);
+    cv::RNG rng(12345);
+    std::vector<cv::RotatedRect> rects;
+    std::vector<Outline> kept;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const int d1 = rng.uniform(0, 255), d2 = rng.uniform(0, 255), d3 = rng.uniform(0, 255);
+        if (cv::arcLength(outlines[i], true) <= 450) continue;
+        cv::drawContours(canvas, outlines, static_cast<int>(i), cv::Scalar(d3, d2, d1), 2, cv::LINE_8, hierarchy, 0);
+        cv::RotatedRect rect = cv::minAreaRect(outlines[i]);
+        rect.size += cv::Size2f(30, 30);
+        cv::Point2f c[4];
+        rect.points(c);
+        for (int k = 0; k < 4; ++k)
+            cv::line(canvas, cv::Point(cvRound(c[k].x), cvRound(c[k].y)),
+                     cv::Point(cvRound(c[(k + 1) % 4].x), cvRound(c[(k + 1) % 4].y)), cv::Scalar(0, 0, 255), 3,
+                     cv::LINE_8, 0);
+        rects.push_back(rect);
+        kept.push_back(outlines[i]);
+    }
+    ASSERT_EQ(rects.size(), 10u);
+    std::vector<uchar> bmp;
+    cv::imencode(".bmp", grey, bmp);
+    EXPECT_EQ(fileBytes(dir.path() / "gray.bmp"), bmp);
+    EXPECT_EQ(fileBytes(dir.path() / "bw.jpg"), jpegBytes(mask));
+    EXPECT_EQ(fileBytes(dir.path() / "drawing.jpg"), jpegBytes(canvas));
+    int beyond = 0;
+    for (std::size_t n = 0; n < rects.size(); ++n) {
+        beyond += !cutStaysInFrame(scan.size(), rects[n]);
+        EXPECT_EQ(fileBytes(dir.path() / ("PETALES/leaflet.jpg_" + std::to_string(n) + ".jpg")),
+                  jpegBytes(cutCropByWholeTurn(scan, rects[n])))
+            << n;
+    }
+    EXPECT_GE(beyond, 1);
+    EXPECT_FALSE(fs::exists(dir.path() / "PETALES/leaflet.jpg_10.jpg"));
+    // The warnings of these rectangles, in their order: here the bright band of the cut-off petal and the
+    // petal itself.
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n < rects.size(); ++n) names.push_back("leaflet.jpg_" + std::to_string(n) + ".jpg");
+    std::string warnings;
+    for (const std::string& w : scanWarnings(mask, PetalPlan{canvas, rects, kept}, names)) warnings += w + "\n";
+    EXPECT_EQ(run.err, warnings);
+    EXPECT_NE(run.err.find("touche le bord du scan"), std::string::npos) << run.err;
 }
 
 TEST(CutScan, DirectoryPartOfTheArgumentNeverLeavesPetales) {

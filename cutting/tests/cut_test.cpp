@@ -324,6 +324,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, CropBeyondTheFrame,
                                            EdgeCase{"largerThanScan", {80.4f, 60.6f}, {300.2f, 250.7f}, 17.5f}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// All crops of one call, done band by band on shared threads, against the library's own turn and cut done
+// in the test: tall crops that end inside a band, on a band's last row or just after it, every quarter of a
+// pixel for the centre, and crops reaching beyond the frame.
+TEST(CutCrops, OneCallGivesEachCropTheLibrarysPixels) {
+    const cv::Mat scan = drawScan({300, 220}, {{{150, 110}, {220, 120}, 20}}, true);
+    std::vector<cv::RotatedRect> rects;
+    const float heights[] = {1, 31, 32, 33, 64.4f, 65, 97.6f, 150};
+    const float fractions[] = {0, 0.25f, 0.5f, 0.75f, 0.999f};
+    const float angles[] = {0, 90, 17.3f, -30.5f, 44.9f, -89};
+    for (std::size_t k = 0; k < 24; ++k) {
+        const float f = fractions[k % 5];
+        rects.emplace_back(cv::Point2f(140 + f + k, 100 + fractions[(k + 2) % 5] - k),
+                           cv::Size2f(41.5f + k, heights[k % 8]), angles[k % 6]);
+    }
+    rects.emplace_back(cv::Point2f(4.2f, 210.7f), cv::Size2f(90, 70), 33);    // beyond two edges
+    rects.emplace_back(cv::Point2f(150, 110), cv::Size2f(320.3f, 250), -12);  // larger than the scan
+    const std::vector<cv::Mat> crops = cutCrops(scan, rects);
+    ASSERT_EQ(crops.size(), rects.size());
+    for (std::size_t n = 0; n < rects.size(); ++n) {
+        const cv::RotatedRect& rect = rects[n];
+        const CropTurn turn = cropTurn(rect);
+        ASSERT_EQ(crops[n].size(), turn.size) << n;
+        EXPECT_EQ(maxDifference(crops[n], cutCropByWholeTurn(scan, rect)), 0) << n;
+        if (!cutStaysInFrame(scan.size(), rect)) continue;
+        cv::Mat turned, expected;
+        cv::warpAffine(scan, turned, cv::getRotationMatrix2D(rect.center, turn.angleDeg, 1.0), scan.size(),
+                       cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::getRectSubPix(turned, turn.size, rect.center, expected, turned.type());
+        EXPECT_EQ(maxDifference(crops[n], expected), 0) << n;
+    }
+}
+
 int brightPixels(const cv::Mat& bgr) {
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
