@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Whole runs of corolane-batch on one generated 16-petal scan with 1, 2, 4, ... and all
 workers: wall time of each (best of --repeat runs), speed-up, and the goal
-time(k) <= 1.25 x time(1) / k for k up to the number of cores and of petals.
+time(k) <= 1.25 x time(1) / k for k up to the number of cores and of petals. Then the phases of
+each best run, from the times its progress lines reached standard error: up to the last petal
+(cut and measurements), the end of the scan (contact sheet, plots, ZIP, putting the folder in
+place) and the program's end; and the cutting tool alone on the same scan.
 
     batch_bench.py PETAL_SYNTH COROLANE_BATCH [--petals 16] [--length-mm 0] [--repeat 2] [--workers 1,2,4,8]
                    [--stand-in SECONDS]
@@ -11,6 +14,7 @@ results: the batch's own overhead and scaling, free of how busy the machine's co
 """
 import argparse
 import os
+import selectors
 import shutil
 import subprocess
 import sys
@@ -37,6 +41,57 @@ def stand_in_folder(folder, app, seconds):
     petales.write_text(STAND_IN.format(seconds=seconds))
     petales.chmod(0o755)
     return str(folder / "corolane-batch")
+
+
+def timed_run(command):
+    """Runs `command`; gives (elapsed, return code, stdout, [(seconds since start, stderr line)])."""
+    start = time.monotonic()
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lines, out, pending = [], b"", b""
+    sel = selectors.DefaultSelector()
+    sel.register(proc.stdout, selectors.EVENT_READ)
+    sel.register(proc.stderr, selectors.EVENT_READ)
+    open_streams = 2
+    while open_streams:
+        for key, _ in sel.select():
+            chunk = os.read(key.fileobj.fileno(), 65536)
+            now = time.monotonic() - start
+            if not chunk:
+                sel.unregister(key.fileobj)
+                open_streams -= 1
+            elif key.fileobj is proc.stdout:
+                out += chunk
+            else:
+                pending += chunk
+                while b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    lines.append((now, line.decode("utf-8", "replace")))
+    code = proc.wait()
+    return time.monotonic() - start, code, out.decode("utf-8", "replace"), lines
+
+
+def phases(elapsed, lines):
+    """(up to the last petal, end of the scan, program end) in seconds, from the progress lines."""
+    petals = [t for t, line in lines if line.startswith("Pétale ")]
+    placed = [t for t, line in lines if line.startswith("Résultats : ")]
+    if not petals or not placed:
+        return None
+    return petals[-1], placed[-1] - petals[-1], elapsed - placed[-1]
+
+
+def cut_alone(app, scan, folder, repeat):
+    """Best time of the cutting tool alone on `scan`, run as the batch runs it."""
+    best = None
+    for r in range(repeat):
+        work = folder / f"cut{r}"
+        (work / "PETALES").mkdir(parents=True)
+        shutil.copy(scan, work / "leaflet.jpg")
+        start = time.monotonic()
+        subprocess.run([str(app / "Sectorin")], cwd=work, capture_output=True)
+        elapsed = time.monotonic() - start
+        best = elapsed if best is None else min(best, elapsed)
+        shutil.rmtree(work)
+    return best
 
 
 def main():
@@ -72,23 +127,25 @@ def main():
             batch = stand_in_folder(tmp / "prog", Path(args.batch).resolve().parent, args.stand_in)
         reference = None
         times = {}
+        steps = {}
         for k in counts:
             best = None
             for r in range(args.repeat):
                 out = tmp / f"out{k}_{r}"
-                start = time.monotonic()
-                run = subprocess.run([batch, "-j", str(k), "-o", str(out), str(scan)],
-                                     capture_output=True, text=True)
-                elapsed = time.monotonic() - start
-                if run.returncode not in (0, 1):
-                    sys.exit(f"corolane-batch -j {k} ended with {run.returncode}:\n{run.stderr}")
+                elapsed, code, stdout, lines = timed_run([batch, "-j", str(k), "-o", str(out), str(scan)])
+                if code not in (0, 1):
+                    stderr = "\n".join(line for _, line in lines)
+                    sys.exit(f"corolane-batch -j {k} ended with {code}:\n{stderr}")
                 if reference is None:
-                    reference = run.stdout
-                elif run.stdout != reference:
+                    reference = stdout
+                elif stdout != reference:
                     sys.exit(f"corolane-batch -j {k} gave another summary than the first run")
-                best = elapsed if best is None else min(best, elapsed)
+                if best is None or elapsed < best:
+                    best = elapsed
+                    steps[k] = phases(elapsed, lines)
                 shutil.rmtree(out)
             times[k] = best
+        cut = cut_alone(Path(args.batch).resolve().parent, scan, tmp, args.repeat)
 
     t1 = times.get(1)
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
@@ -105,6 +162,15 @@ def main():
         judged = k <= min(cores, args.petals)
         met = ("yes" if t <= goal else "no") if judged else "-"
         print(f"{k:>8} {t:>9.2f} {t1 / t:>9.2f} {goal:>9.2f}  {met}")
+    print()
+    print(f"phases of the best runs (s); the cutting tool alone takes {cut:.2f} s, counted in the first")
+    print(f"{'workers':>8} {'to last petal':>14} {'end of scan':>12} {'program end':>12}")
+    for k in counts:
+        if steps.get(k) is None:
+            print(f"{k:>8} {'-':>14} {'-':>12} {'-':>12}")
+            continue
+        last, end, rest = steps[k]
+        print(f"{k:>8} {last:>14.2f} {end:>12.2f} {rest:>12.2f}")
 
 
 if __name__ == "__main__":
