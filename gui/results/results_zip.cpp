@@ -1,15 +1,247 @@
 #include "results_zip.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 QString texteErreur(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
+
+// One file of the archive, deflated beforehand so libzip only copies the stream.
+struct Entree {
+    QString nom;     // relative to the folder, with "/"
+    QString chemin;  // on disk
+    enum Etat { Attente, EnCours, Pret } etat = Attente;
+    QByteArray flux;  // raw Deflate stream; released once libzip has read it
+    zip_uint64_t taille = 0;
+    zip_uint64_t tailleCompressee = 0;
+    zip_uint32_t crc = 0;
+    time_t mtime = 0;
+    zip_uint16_t mode = 0;  // the file's permission bits, kept in the entry
+    int erreurZip = ZIP_ER_OK;
+    int erreurSysteme = 0;
+};
+
+// The permission bits of a regular file, as a Unix host stores them in an entry.
+zip_uint16_t modeUnix(QFileDevice::Permissions p) {
+    const struct {
+        QFileDevice::Permission qt;
+        zip_uint16_t bit;
+    } bits[] = {{QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+                {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+                {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    zip_uint16_t mode = 0100000;  // a regular file
+    for (const auto& b : bits)
+        if (p & b.qt) mode |= b.bit;
+    return mode;
+}
+
+// The whole file as one raw Deflate stream (method 8) with its CRC-32; the error on failure.
+void deflater(Entree& e) {
+    QFile f(e.chemin);
+    if (!f.open(QIODevice::ReadOnly)) {
+        e.erreurZip = ZIP_ER_OPEN;
+        e.erreurSysteme = ENOENT;
+        return;
+    }
+    const QByteArray donnees = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        e.erreurZip = ZIP_ER_READ;
+        e.erreurSysteme = EIO;
+        return;
+    }
+    const QFileInfo info(e.chemin);
+    e.mtime = static_cast<time_t>(info.lastModified().toSecsSinceEpoch());
+    e.mode = modeUnix(info.permissions());
+    e.taille = static_cast<zip_uint64_t>(donnees.size());
+    e.crc = static_cast<zip_uint32_t>(
+        crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(donnees.constData()), donnees.size()));
+
+    z_stream z{};
+    // -15: a bare Deflate stream, as a ZIP entry holds it (no zlib header, no Adler-32).
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        e.erreurZip = ZIP_ER_MEMORY;
+        return;
+    }
+    e.flux.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(donnees.size()))));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(donnees.constData()));
+    z.avail_in = static_cast<uInt>(donnees.size());
+    z.next_out = reinterpret_cast<Bytef*>(e.flux.data());
+    z.avail_out = static_cast<uInt>(e.flux.size());
+    const int fin = deflate(&z, Z_FINISH);
+    e.tailleCompressee = z.total_out;
+    deflateEnd(&z);
+    if (fin != Z_STREAM_END) {
+        e.erreurZip = ZIP_ER_INTERNAL;
+        e.flux.clear();
+        return;
+    }
+    e.flux.resize(static_cast<qsizetype>(e.tailleCompressee));
+}
+
+// Deflates the entries on every core, in archive order, at most `avance` entries ahead of the
+// writer so a large result folder is never held in memory whole. libzip still writes the
+// archive alone, in order, so the entries and their bytes do not depend on the thread count.
+class Compresseur {
+public:
+    Compresseur(std::vector<Entree>& entrees, int fils, size_t avance) : m_entrees(entrees), m_avance(avance) {
+        for (int i = 0; i < fils; ++i) m_fils.emplace_back([this] { travailler(); });
+    }
+    ~Compresseur() {
+        {
+            std::lock_guard<std::mutex> l(m_verrou);
+            m_arret = true;
+        }
+        m_signal.notify_all();
+        for (std::thread& t : m_fils) t.join();
+    }
+
+    /// Entry i deflated, with its stream when `avecFlux`; deflated here when no thread has taken
+    /// it yet (or when libzip reads it a second time), so the writer never waits on a window
+    /// that cannot move.
+    Entree& pret(size_t i, bool avecFlux) {
+        Entree& e = m_entrees[i];
+        std::unique_lock<std::mutex> l(m_verrou);
+        m_signal.wait(l, [&] { return e.etat != Entree::EnCours; });
+        const bool relu = avecFlux && e.flux.isEmpty() && e.tailleCompressee > 0;
+        if (e.etat == Entree::Attente || relu) {
+            e.etat = Entree::EnCours;
+            l.unlock();
+            deflater(e);
+            l.lock();
+            e.etat = Entree::Pret;
+        }
+        return e;
+    }
+
+    /// libzip has read entry i: its stream goes, and the threads may go one entry further.
+    void lu(size_t i) {
+        {
+            std::lock_guard<std::mutex> l(m_verrou);
+            m_entrees[i].flux = QByteArray();
+            m_lus = std::max(m_lus, i + 1);
+        }
+        m_signal.notify_all();
+    }
+
+private:
+    void travailler() {
+        for (;;) {
+            std::unique_lock<std::mutex> l(m_verrou);
+            size_t i = 0;
+            m_signal.wait(l, [&] {
+                if (m_arret) return true;
+                while (m_suivant < m_entrees.size() && m_entrees[m_suivant].etat != Entree::Attente) ++m_suivant;
+                i = m_suivant;
+                return i >= m_entrees.size() || i < m_lus + m_avance;
+            });
+            if (m_arret || i >= m_entrees.size()) return;
+            Entree& e = m_entrees[i];
+            e.etat = Entree::EnCours;
+            l.unlock();
+            deflater(e);
+            l.lock();
+            e.etat = Entree::Pret;
+            m_signal.notify_all();
+        }
+    }
+
+    std::vector<Entree>& m_entrees;
+    const size_t m_avance;
+    std::mutex m_verrou;
+    std::condition_variable m_signal;
+    size_t m_suivant = 0;  // no entry below it is still waiting
+    size_t m_lus = 0;      // entries libzip has read
+    bool m_arret = false;
+    std::vector<std::thread> m_fils;
+};
+
+// What libzip reads for one entry: the stream already deflated, announced as such, so it is
+// copied into the archive rather than compressed a second time.
+struct Lecture {
+    Compresseur* compresseur;
+    size_t index;
+    zip_uint64_t position = 0;
+    zip_error_t erreur;
+};
+
+zip_int64_t lireEntree(void* etat, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<Lecture*>(etat);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN: {
+        const Entree& e = s->compresseur->pret(s->index, true);
+        if (e.erreurZip != ZIP_ER_OK) {
+            zip_error_set(&s->erreur, e.erreurZip, e.erreurSysteme);
+            return -1;
+        }
+        s->position = 0;
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        const Entree& e = s->compresseur->pret(s->index, true);
+        const zip_uint64_t n = std::min<zip_uint64_t>(len, e.tailleCompressee - s->position);
+        std::copy_n(e.flux.constData() + s->position, n, static_cast<char*>(data));
+        s->position += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        s->compresseur->lu(s->index);
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        const Entree& e = s->compresseur->pret(s->index, false);
+        if (e.erreurZip != ZIP_ER_OK) {
+            zip_error_set(&s->erreur, e.erreurZip, e.erreurSysteme);
+            return -1;
+        }
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->erreur);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = e.taille;
+        st->comp_size = e.tailleCompressee;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = e.crc;
+        st->mtime = e.mtime;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        const Entree& e = s->compresseur->pret(s->index, false);
+        zip_file_attributes_t* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &s->erreur);
+        if (!a) return -1;
+        zip_file_attributes_init(a);
+        a->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+        a->host_system = ZIP_OPSYS_UNIX;
+        a->external_file_attributes = static_cast<zip_uint32_t>(e.mode) << 16;
+        return sizeof(*a);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->erreur, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->erreur);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+    default:
+        zip_error_set(&s->erreur, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
 }  // namespace
 
 bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* erreur) {
@@ -30,6 +262,12 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
     }
     std::sort(relatifs.begin(), relatifs.end());
 
+    std::vector<Entree> entrees(static_cast<size_t>(relatifs.size()));
+    for (size_t i = 0; i < entrees.size(); ++i) {
+        entrees[i].nom = relatifs.at(static_cast<qsizetype>(i));
+        entrees[i].chemin = racine.filePath(entrees[i].nom);
+    }
+
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) {
@@ -39,15 +277,21 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
         zip_error_fini(&e);
         return echec(raison);
     }
-    for (const QString& rel : relatifs) {
-        const QByteArray source = QFile::encodeName(racine.filePath(rel));
-        zip_source_t* src = zip_source_file(z, source.constData(), 0, -1);
+    const int fils = std::clamp(QThread::idealThreadCount(), 1, std::max(1, static_cast<int>(entrees.size())));
+    Compresseur compresseur(entrees, fils, static_cast<size_t>(2 * fils));
+    for (size_t i = 0; i < entrees.size(); ++i) {
+        auto* lecture = new Lecture{&compresseur, i, 0, {}};
+        zip_error_init(&lecture->erreur);
+        zip_source_t* src = zip_source_function(z, lireEntree, lecture);
         if (!src) {
+            zip_error_fini(&lecture->erreur);
+            delete lecture;
             const QString raison = texteErreur(zip_get_error(z));
             zip_discard(z);
             return echec(raison);
         }
-        const zip_int64_t idx = zip_file_add(z, rel.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t idx =
+            zip_file_add(z, entrees[i].nom.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0 || zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) < 0) {
             if (idx < 0) zip_source_free(src);
             const QString raison = texteErreur(zip_get_error(z));

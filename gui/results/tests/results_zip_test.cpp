@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -14,8 +17,9 @@ struct Entry {
     zip_uint16_t method = 0;
 };
 
-// Every entry of the archive, read back with libzip.
-QMap<QString, Entry> readBack(const QString& path) {
+// Every entry of the archive, read back with libzip (which checks each entry's CRC-32), and
+// the entry names in archive order in `order`.
+QMap<QString, Entry> readBack(const QString& path, QStringList* order = nullptr) {
     QMap<QString, Entry> entries;
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
@@ -27,9 +31,13 @@ QMap<QString, Entry> readBack(const QString& path) {
         e.method = st.comp_method;
         zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
         e.content.resize(static_cast<int>(st.size));
-        if (st.size > 0) zip_fread(f, e.content.data(), st.size);
-        zip_fclose(f);
+        // One byte more than the entry holds: the read reaches the end, where libzip checks the CRC.
+        QByteArray buffer(static_cast<int>(st.size) + 1, '\0');
+        const zip_int64_t n = f ? zip_fread(f, buffer.data(), st.size + 1) : -1;
+        e.content = n == static_cast<zip_int64_t>(st.size) ? buffer.left(static_cast<int>(n)) : QByteArray("<unreadable>");
+        if (f) zip_fclose(f);
         entries.insert(QString::fromUtf8(st.name), e);
+        if (order) *order << QString::fromUtf8(st.name);
     }
     zip_close(z);
     return entries;
@@ -56,6 +64,51 @@ TEST(ArchiveZip, RelativeNamesDeflateNoFolderEntriesSameContents) {
     EXPECT_EQ(e["resultats_complets.csv"].content, csv);
     EXPECT_EQ(e["PETALE1/IMAGE.jpg"].content, QByteArray(5000, '\x7f'));
     EXPECT_EQ(e["PETALE2/deeper/empty.txt"].content, QByteArray());
+}
+
+// More files than the threads deflate ahead of the writer, of every kind a result folder holds:
+// each comes back whole, in name order, whatever thread deflated it.
+TEST(ArchiveZip, ManyEntriesComeBackWholeInNameOrder) {
+    QTemporaryDir tmp;
+    const QString res = tmp.path() + "/RESULTATS";
+    QMap<QString, QByteArray> written;
+    for (int n = 1; n <= 40; ++n) {
+        QByteArray noise(1000 * n, '\0');  // incompressible, as a JPEG
+        for (int i = 0; i < noise.size(); ++i) noise[i] = char(((i + n) * 2654435761u) >> 24);
+        written.insert(QStringLiteral("PETALE%1/longueur_largeur.jpg").arg(n), noise);
+        written.insert(QStringLiteral("PETALE%1/results.csv").arg(n), QByteArray("\"12,5\";;\r\n").repeated(n));
+        written.insert(QStringLiteral("PETALE%1/vide.txt").arg(n), QByteArray());
+    }
+    written.insert("graphiques.png", QByteArray(3'000'000, 'w'));  // far larger than the rest
+    for (auto it = written.cbegin(); it != written.cend(); ++it) ecrireOctets(res + "/" + it.key(), it.value());
+
+    const QString zip = tmp.path() + "/resultats.zip";
+    QString erreur;
+    ASSERT_TRUE(creerArchiveZip(res, zip, &erreur)) << erreur.toStdString();
+    QStringList order;
+    const QMap<QString, Entry> e = readBack(zip, &order);
+    QStringList sorted = written.keys();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(order, sorted);
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        EXPECT_EQ(e.value(it.key()).content, it.value()) << it.key().toStdString();
+        EXPECT_EQ(e.value(it.key()).method, ZIP_CM_DEFLATE) << it.key().toStdString();
+    }
+    EXPECT_LT(QFileInfo(zip).size(), 1'000'000);  // the large uniform file was deflated, not stored
+}
+
+// A file that cannot be read (here a link to nothing) fails the archive instead of leaving it short.
+TEST(ArchiveZip, UnreadableFileFailsAndLeavesNoArchive) {
+    QTemporaryDir tmp;
+    const QString res = tmp.path() + "/RESULTATS";
+    ecrireOctets(res + "/a.txt", "x");
+    ASSERT_TRUE(QDir().mkpath(res + "/PETALE1"));
+    ASSERT_TRUE(QFile::link(tmp.path() + "/gone.jpg", res + "/PETALE1/longueur_largeur.jpg"));
+    const QString zip = tmp.path() + "/resultats.zip";
+    QString erreur;
+    EXPECT_FALSE(creerArchiveZip(res, zip, &erreur));
+    EXPECT_FALSE(erreur.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(zip));
 }
 
 TEST(ArchiveZip, RebuiltFromScratchEachTime) {
