@@ -41,5 +41,7 @@ private:
 
 /// Removes the folders of `parent` named `prefixe` followed by six characters (the temporary
 /// folders of a run) that no living run holds and that have not changed for `ageMinimumS`
-/// seconds: what a run killed without warning left behind. Gives how many were removed.
-int nettoyerDossiersAbandonnes(const QString& parent, const QString& prefixe, int ageMinimumS = 10);
+/// seconds: what a run killed without warning left behind. The age also spares a folder just
+/// made and not yet held, and one of a running older version, which holds none. Gives how
+/// many were removed.
+int nettoyerDossiersAbandonnes(const QString& parent, const QString& prefixe, int ageMinimumS = 3600);

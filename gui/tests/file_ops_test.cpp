@@ -135,16 +135,18 @@ TEST(NettoyerDossiersAbandonnes, RemovesOnlyOldFoldersNoRunHolds) {
     const struct {
         const char* name;
         Kind kind;
-        bool old, held, removed;
+        int ageS;
+        bool held, removed;
     } cases[] = {
-        {"corolane-petale-aaaaaa", Folder, true, false, true},
-        {"corolane-petale-bbbbbb", Folder, true, true, false},     // a living run holds it
-        {"corolane-petale-cccccc", Folder, false, false, false},   // just made, not held yet
-        {"corolane-petale-dd", Folder, true, false, false},        // not the run's name
-        {"corolane-petale-eeeeee.ancien", Folder, true, false, false},
-        {"autre-dossier-ffffff", Folder, true, false, false},
-        {"corolane-petale-gggggg", File, true, false, false},
-        {"corolane-petale-hhhhhh", Link, true, false, false},
+        {"corolane-petale-aaaaaa", Folder, 7200, false, true},
+        {"corolane-petale-bbbbbb", Folder, 7200, true, false},     // a living run holds it
+        {"corolane-petale-cccccc", Folder, 600, false, false},     // used minutes ago
+        {"corolane-petale-iiiiii", Folder, 0, false, false},       // just made, not held yet
+        {"corolane-petale-dd", Folder, 7200, false, false},        // not the run's name
+        {"corolane-petale-eeeeee.ancien", Folder, 7200, false, false},
+        {"autre-dossier-ffffff", Folder, 7200, false, false},
+        {"corolane-petale-gggggg", File, 7200, false, false},
+        {"corolane-petale-hhhhhh", Link, 7200, false, false},
     };
     ASSERT_TRUE(s.write("target/keep.txt", "x"));
     ASSERT_TRUE(ageBy(s.path("target"), 3600));
@@ -154,7 +156,7 @@ TEST(NettoyerDossiersAbandonnes, RemovesOnlyOldFoldersNoRunHolds) {
         if (c.kind == Folder) ASSERT_TRUE(s.write(QString(c.name) + "/PETALE1/results.csv", "x"));
         if (c.kind == File) ASSERT_TRUE(s.write(c.name, "x"));
         if (c.kind == Link) ASSERT_TRUE(QFile::link(s.path("target"), p));
-        if (c.old) ASSERT_TRUE(ageBy(p, 60));
+        if (c.ageS > 0) ASSERT_TRUE(ageBy(p, c.ageS));
         if (c.held) {
             held.push_back(std::make_unique<VerrouDossier>(p));
             ASSERT_TRUE(held.back()->pris());

@@ -274,7 +274,7 @@ void ageTree(const QString& folder) {
     QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString p = it.next();
-        timespec times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        timespec times[2] = {{::time(nullptr) - 2 * 3600, 0}, {::time(nullptr) - 2 * 3600, 0}};
         (void)::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, AT_SYMLINK_NOFOLLOW);
     }
 }
@@ -304,7 +304,7 @@ TEST(BatchEndToEnd, NextRunRemovesWhatAKilledRunLeft) {
     const QStringList left = QDir(f.start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     ASSERT_EQ(left.size(), 3) << left.join(" ").toStdString();  // a half-made results folder is left
     ASSERT_FALSE(QDir(tmpdir).isEmpty());
-    // As if it had been killed minutes ago.
+    // As if it had been killed hours ago.
     ageTree(f.start);
     ageTree(tmpdir);
 
