@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <opencv2/imgproc.hpp>
 #include <utility>
 
@@ -32,15 +33,11 @@ PetalPlan planPetals(const cv::Mat& mask) {
     std::vector<Outline> outlines;
     std::vector<cv::Vec4i> hierarchy;
     PetalPlan plan;
-    // The contour finder works on one thread; the canvas is made meanwhile. Neither changes the mask.
-    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
-        for (int task = range.start; task < range.end; ++task) {
-            if (task == 0)
-                findOutlines(mask, outlines, hierarchy);
-            else
-                cv::cvtColor(mask, plan.canvas, cv::COLOR_GRAY2BGR);
-        }
-    });
+    // The contour finder works on one thread of its own; the canvas is made meanwhile on all the others.
+    // Neither changes the mask. (Inside a parallel loop the conversion would run on a single thread.)
+    auto finding = std::async(std::launch::async, [&] { findOutlines(mask, outlines, hierarchy); });
+    cv::cvtColor(mask, plan.canvas, cv::COLOR_GRAY2BGR);
+    finding.get();
 
     cv::RNG rng(kColourSeed);
     const cv::Scalar red(0, 0, 255);

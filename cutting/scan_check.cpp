@@ -32,11 +32,15 @@ double brightBorderPct(const cv::Mat& mask) {
     if (mask.empty()) return 0;
     const int bandX = std::max(1, cvRound(kBorderBandShare * mask.cols));
     const int bandY = std::max(1, cvRound(kBorderBandShare * mask.rows));
-    cv::Mat band(mask.size(), CV_8UC1, cv::Scalar(255));
-    if (mask.cols > 2 * bandX && mask.rows > 2 * bandY)
-        band(cv::Rect(bandX, bandY, mask.cols - 2 * bandX, mask.rows - 2 * bandY)).setTo(0);
-    const int bandPixels = cv::countNonZero(band);
-    return 100.0 * cv::countNonZero(mask & band) / bandPixels;
+    // Counted on the four strips of the band only: a scan-sized band image costs as much as the cut.
+    const int innerW = mask.cols - 2 * bandX, innerH = mask.rows - 2 * bandY;
+    if (innerW <= 0 || innerH <= 0) return 100.0 * cv::countNonZero(mask) / static_cast<int>(mask.total());
+    const int bright = cv::countNonZero(mask.rowRange(0, bandY)) +
+                       cv::countNonZero(mask.rowRange(mask.rows - bandY, mask.rows)) +
+                       cv::countNonZero(mask(cv::Rect(0, bandY, bandX, innerH))) +
+                       cv::countNonZero(mask(cv::Rect(mask.cols - bandX, bandY, bandX, innerH)));
+    const int bandPixels = static_cast<int>(mask.total()) - innerW * innerH;
+    return 100.0 * bright / bandPixels;
 }
 
 bool touchesScanEdge(const Outline& outline, const cv::Size& scan) {

@@ -142,6 +142,20 @@ TEST(ScanCheck, BrightBorderCountsTheOuterBand) {
     cv::Mat wide = cv::Mat::zeros(500, 1000, CV_8UC1);
     wide.colRange(0, 10).setTo(255);
     EXPECT_NEAR(brightBorderPct(wide), 100.0 * 5000 / (2 * 1000 * 5 + 2 * 10 * 490), 1e-9);
+
+    // Random masks of all shapes, down to those that are all band, against the band drawn as an image.
+    cv::RNG rng(9);
+    for (const cv::Size size : {cv::Size(1, 1), cv::Size(2, 7), cv::Size(3, 3), cv::Size(150, 2), cv::Size(151, 149),
+                                cv::Size(333, 201), cv::Size(1000, 37)}) {
+        cv::Mat m(size, CV_8UC1);
+        rng.fill(m, cv::RNG::UNIFORM, 0, 2);
+        m *= 255;
+        const int bx = std::max(1, cvRound(0.01 * size.width)), by = std::max(1, cvRound(0.01 * size.height));
+        cv::Mat band(size, CV_8UC1, cv::Scalar(255));
+        if (size.width > 2 * bx && size.height > 2 * by)
+            band(cv::Rect(bx, by, size.width - 2 * bx, size.height - 2 * by)).setTo(0);
+        EXPECT_EQ(brightBorderPct(m), 100.0 * cv::countNonZero(m & band) / cv::countNonZero(band)) << size;
+    }
 }
 
 }  // namespace
