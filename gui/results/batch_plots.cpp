@@ -11,7 +11,6 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QImageWriter>
 #include <QLegend>
 #include <QLocale>
 #include <QPainter>
@@ -22,6 +21,7 @@
 #include <cmath>
 
 #include "app_font.h"
+#include "png_writer.h"
 
 namespace {
 constexpr int kLargeurImage = 2400;
@@ -463,11 +463,11 @@ bool writeBatchPlots(const QString& resultsDir, const QList<BatchPetal>& petals,
                           .arg(QDir::toNativeSeparators(chemin));
         return false;
     }
-    QImageWriter writer(chemin, "png");
-    if (!writer.write(image)) {
+    QString raison;
+    if (!ecrirePng(image, chemin, &raison)) {
         if (erreur)
             *erreur = QStringLiteral("Impossible d'écrire les graphiques « %1 » : %2")
-                          .arg(QDir::toNativeSeparators(chemin), writer.errorString());
+                          .arg(QDir::toNativeSeparators(chemin), raison);
         return false;
     }
     return true;

@@ -1,0 +1,134 @@
+#include "png_writer.h"
+
+#include <zlib.h>
+
+#include <QFile>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+// Rows deflated as one piece: large enough that cutting the stream costs nothing in size,
+// small enough that a 2400 by 1456 plot keeps every core busy.
+constexpr int kLignesParBande = 48;
+
+struct Bande {
+    QByteArray flux;  // raw Deflate, ended by a flush to a byte boundary (the last one by the end block)
+    uLong adler = 1;  // Adler-32 of the filtered rows
+    uLong taille = 0;
+    bool ok = false;
+};
+
+// Rows [debut, fin) of `rgb` filtered with "Up" (each byte minus the one above it), deflated.
+void deflaterBande(const QImage& rgb, int debut, int fin, bool derniere, Bande& b) {
+    const qsizetype octetsLigne = qsizetype(rgb.width()) * 3;
+    QByteArray filtre;
+    filtre.resize((octetsLigne + 1) * (fin - debut));
+    char* out = filtre.data();
+    for (int y = debut; y < fin; ++y) {
+        const uchar* ligne = rgb.constScanLine(y);
+        const uchar* dessus = y > 0 ? rgb.constScanLine(y - 1) : nullptr;
+        *out++ = 2;  // filter type Up
+        for (qsizetype x = 0; x < octetsLigne; ++x) *out++ = char(ligne[x] - (dessus ? dessus[x] : 0));
+    }
+    b.taille = static_cast<uLong>(filtre.size());
+    b.adler = adler32_z(adler32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(filtre.constData()), filtre.size());
+
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    // A sync flush leaves the stream open and byte-aligned, so the bands join into one stream.
+    b.flux.resize(static_cast<qsizetype>(deflateBound(&z, b.taille) + 16));
+    z.next_in = reinterpret_cast<Bytef*>(filtre.data());
+    z.avail_in = static_cast<uInt>(filtre.size());
+    z.next_out = reinterpret_cast<Bytef*>(b.flux.data());
+    z.avail_out = static_cast<uInt>(b.flux.size());
+    const int r = deflate(&z, derniere ? Z_FINISH : Z_SYNC_FLUSH);
+    b.ok = derniere ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0 && z.avail_out > 0);
+    b.flux.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+}
+
+void ajouterMot(QByteArray& a, quint32 v) {
+    char b[4];
+    qToBigEndian(v, b);
+    a.append(b, 4);
+}
+
+void ajouterBloc(QByteArray& png, const char* type, const QByteArray& donnees) {
+    ajouterMot(png, static_cast<quint32>(donnees.size()));
+    const qsizetype debut = png.size();
+    png.append(type, 4);
+    png.append(donnees);
+    const uLong crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(png.constData() + debut),
+                              static_cast<size_t>(png.size() - debut));
+    ajouterMot(png, static_cast<quint32>(crc));
+}
+}  // namespace
+
+QByteArray encoderPng(const QImage& image) {
+    if (image.isNull()) return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int bandes = (rgb.height() + kLignesParBande - 1) / kLignesParBande;
+    std::vector<Bande> resultat(static_cast<size_t>(bandes));
+    std::atomic<int> suivante{0};
+    auto travailler = [&] {
+        for (int i = suivante++; i < bandes; i = suivante++)
+            deflaterBande(rgb, i * kLignesParBande, std::min(rgb.height(), (i + 1) * kLignesParBande),
+                          i == bandes - 1, resultat[static_cast<size_t>(i)]);
+    };
+    const int fils = std::clamp(QThread::idealThreadCount(), 1, bandes);
+    std::vector<std::thread> aides;
+    for (int i = 1; i < fils; ++i) aides.emplace_back(travailler);
+    travailler();
+    for (std::thread& t : aides) t.join();
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray entete;
+    ajouterMot(entete, static_cast<quint32>(rgb.width()));
+    ajouterMot(entete, static_cast<quint32>(rgb.height()));
+    entete.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, adaptive filters, not interlaced
+    ajouterBloc(png, "IHDR", entete);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        QByteArray phys;
+        ajouterMot(phys, static_cast<quint32>(image.dotsPerMeterX()));
+        ajouterMot(phys, static_cast<quint32>(image.dotsPerMeterY()));
+        phys.append('\x01');  // per metre
+        ajouterBloc(png, "pHYs", phys);
+    }
+    uLong adler = adler32_z(0L, Z_NULL, 0);
+    for (int i = 0; i < bandes; ++i) {
+        const Bande& b = resultat[static_cast<size_t>(i)];
+        if (!b.ok) return {};
+        QByteArray donnees;
+        if (i == 0) donnees.append("\x78\x9c", 2);  // the zlib header of a default-level stream
+        donnees.append(b.flux);
+        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.taille));
+        if (i == bandes - 1) ajouterMot(donnees, static_cast<quint32>(adler));
+        ajouterBloc(png, "IDAT", donnees);
+    }
+    ajouterBloc(png, "IEND", QByteArray());
+    return png;
+}
+
+bool ecrirePng(const QImage& image, const QString& path, QString* erreur) {
+    const QByteArray png = encoderPng(image);
+    if (png.isEmpty()) {
+        if (erreur) *erreur = QStringLiteral("image vide");
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (erreur) *erreur = f.errorString();
+        return false;
+    }
+    if (f.write(png) != png.size() || !f.flush()) {
+        if (erreur) *erreur = f.errorString();
+        f.close();
+        (void)QFile::remove(path);  // a cut file must not pass for the picture
+        return false;
+    }
+    return true;
+}
