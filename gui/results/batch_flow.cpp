@@ -50,6 +50,8 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     BatchRun run(form2.model(), *runner, context.direxe, petales, staged.path());
     run.setWorkers(context.workers > 0 ? context.workers : QThread::idealThreadCount());
     run.onPetaleTermine = [&console](const PetaleTermine& t) { console.petalEndedLater(t); };
+    VignettesPlanche vignettes;
+    run.onPetaleClasse = [&](int n) { vignettes.preparer(photoCellule(staged.path(), n)); };
 
     // The measurements run beside the window's thread, which keeps repainting the console.
     std::unique_ptr<QThread> thread(QThread::create([&] { bilan = run.run(); }));
@@ -74,7 +76,7 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
         return false;
     }
     // In the results before they are put in place, so the ZIP carries them.
-    const QStringList avertissements = dessinerBilan(staged.path(), form2.model(), bilan);
+    const QStringList avertissements = dessinerBilan(staged.path(), form2.model(), bilan, &vignettes);
     QString erreur;
     if (!staged.commit(&erreur)) {
         bilan.fichierResultats = resultats + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);

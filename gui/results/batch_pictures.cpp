@@ -1,9 +1,10 @@
 #include "batch_pictures.h"
 
+#include <QThread>
 #include <algorithm>
+#include <memory>
 
 #include "batch_plots.h"
-#include "contact_sheet.h"
 
 QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bilan) {
     QList<BatchPetal> petals;
@@ -24,13 +25,22 @@ QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bila
     return petals;
 }
 
-QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan) {
+QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan,
+                          const VignettesPlanche* vignettes) {
     const QList<BatchPetal> petals = petalesDuLot(model, bilan);
+    // A QImage may be painted in any thread; the charts only in this one. The two pictures are
+    // separate files, so drawing them at once changes no byte of either.
+    QString erreurPlanche;
+    bool planche = false;
+    std::unique_ptr<QThread> fil(QThread::create(
+        [&] { planche = writeContactSheets(resultsDir, petals, nullptr, &erreurPlanche, vignettes); }));
+    fil->start();
+    QString erreurGraphiques;
+    const bool graphiques = writeBatchPlots(resultsDir, petals, &erreurGraphiques);
+    fil->wait();
+
     QStringList avertissements;
-    QString erreur;
-    QStringList planches;
-    if (!writeContactSheets(resultsDir, petals, &planches, &erreur))
-        avertissements << QStringLiteral("Attention : ") + erreur;
-    if (!writeBatchPlots(resultsDir, petals, &erreur)) avertissements << QStringLiteral("Attention : ") + erreur;
+    if (!planche) avertissements << QStringLiteral("Attention : ") + erreurPlanche;
+    if (!graphiques) avertissements << QStringLiteral("Attention : ") + erreurGraphiques;
     return avertissements;
 }

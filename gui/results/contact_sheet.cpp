@@ -37,7 +37,24 @@ QString ligneValeur(const BatchPetal& p, const char* nom, int slot) {
            (v ? arrondit(*v) + QStringLiteral(" mm") : QStringLiteral("–"));
 }
 
-void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& resultsDir, const BatchPetal& p) {
+// Where the picture of a cell goes, below its title.
+QRect cadrePhoto(const QRect& cellule) {
+    return QRect(cellule.left() + kMarge, cellule.top() + kHauteurTitre, cellule.width() - 2 * kMarge, kHauteurImage);
+}
+
+// The identity of the file a picture was read from: a picture replaced since is read again.
+struct Etat {
+    qint64 taille = -1;
+    QDateTime modifie;
+};
+Etat etatFichier(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    return {info.size(), info.lastModified()};
+}
+
+void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& resultsDir, const BatchPetal& p,
+                     const VignettesPlanche* vignettes) {
     painter.fillRect(cellule, Qt::white);
     painter.setPen(QColor(200, 200, 200));
     painter.drawRect(cellule.adjusted(0, 0, -1, -1));
@@ -48,11 +65,12 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
     painter.drawText(QRect(cellule.left() + kMarge, cellule.top() + 4, largeurTexte, kHauteurTitre - 4),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PETALE %1").arg(p.number));
 
-    const QRect cadre(cellule.left() + kMarge, cellule.top() + kHauteurTitre, largeurTexte, kHauteurImage);
-    QString image = p.values ? resultsDir + QStringLiteral("/PETALE%1/longueur_largeur.jpg").arg(p.number) : p.crop;
+    const QRect cadre = cadrePhoto(cellule);
+    QString image = p.values ? photoCellule(resultsDir, p.number) : p.crop;
     if (!p.values && !QFileInfo(image).isFile())  // the copy the tool made of its input
         image = resultsDir + QStringLiteral("/PETALE%1/IMAGE.jpg").arg(p.number);
-    const QImage photo = imageAjustee(image, cadre.size());
+    QImage photo = vignettes ? vignettes->vignette(image) : QImage();
+    if (photo.isNull()) photo = imageAjustee(image, cadre.size());
     if (photo.isNull()) {
         painter.fillRect(cadre, QColor(235, 235, 235));
         painter.setPen(Qt::darkGray);
@@ -96,6 +114,31 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
 }
 }  // namespace
 
+QString photoCellule(const QString& resultsDir, int n) {
+    return resultsDir + QStringLiteral("/PETALE%1/longueur_largeur.jpg").arg(n);
+}
+
+void VignettesPlanche::preparer(const QString& path) {
+    // The state first: a file replaced while it is read is then read again at the end.
+    const Etat etat = etatFichier(path);
+    if (etat.taille < 0) return;
+    const QImage image = imageAjustee(path, cadrePhoto(QRect(QPoint(0, 0), kCellulePlanche)).size());
+    if (image.isNull()) return;
+    QMutexLocker lock(&m_verrou);
+    m_vignettes.insert(QDir::cleanPath(path), Vignette{image, etat.taille, etat.modifie});
+}
+
+QImage VignettesPlanche::vignette(const QString& path) const {
+    Vignette v;
+    {
+        QMutexLocker lock(&m_verrou);
+        v = m_vignettes.value(QDir::cleanPath(path));
+    }
+    const Etat etat = etatFichier(path);
+    if (v.image.isNull() || etat.taille != v.taille || etat.modifie != v.modifie) return {};
+    return v.image;
+}
+
 std::optional<double> valeurMm(const BatchPetal& p, int q) {
     if (!p.values || q < 0 || q > kDernierSlotNumerique) return std::nullopt;
     const doubleex& v = p.values->mesures[q];
@@ -126,7 +169,8 @@ QRect sheetCellRect(const SheetLayout& layout, int indexOnSheet) {
     return QRect(QPoint(colonne * kCellulePlanche.width(), ligne * kCellulePlanche.height()), kCellulePlanche);
 }
 
-QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals) {
+QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals,
+                                  const VignettesPlanche* vignettes) {
     const SheetLayout layout = sheetLayout(petals.size());
     QList<QImage> planches;
     for (int s = 0; s < layout.sheets; ++s) {
@@ -140,7 +184,7 @@ QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPe
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         for (int i = 0; i < nombre; ++i)
-            dessinerCellule(painter, sheetCellRect(layout, i), resultsDir, petals.at(debut + i));
+            dessinerCellule(painter, sheetCellRect(layout, i), resultsDir, petals.at(debut + i), vignettes);
         painter.end();
         planches << planche;
     }
@@ -148,14 +192,14 @@ QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPe
 }
 
 bool writeContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals, QStringList* written,
-                        QString* erreur) {
+                        QString* erreur, const VignettesPlanche* vignettes) {
     const QDir dossier(resultsDir);
     // A sheet of an earlier, larger batch must not stay beside the new ones.
     for (const QString& ancien :
          dossier.entryList({QStringLiteral("planche.jpg"), QStringLiteral("planche_*.jpg")}, QDir::Files))
         (void)QFile::remove(dossier.filePath(ancien));  // a failure shows when the new one is written
 
-    const QList<QImage> planches = renderContactSheets(resultsDir, petals);
+    const QList<QImage> planches = renderContactSheets(resultsDir, petals, vignettes);
     const QStringList noms = sheetFileNames(planches.size());
     for (int i = 0; i < planches.size(); ++i) {
         const QString chemin = dossier.filePath(noms.at(i));

@@ -2,8 +2,11 @@
 // The contact sheet of a batch: every petal's measurement picture in one image, with its number
 // and its four lengths, so a wrong claw or a short crop is seen at a glance.
 
+#include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -37,12 +40,36 @@ QStringList sheetFileNames(int sheets);
 /// Where the cell of the i-th petal of a sheet lies on it.
 QRect sheetCellRect(const SheetLayout& layout, int indexOnSheet);
 
+/// `resultsDir`/PETALE n/longueur_largeur.jpg: the picture a cell shows for a petal with values.
+QString photoCellule(const QString& resultsDir, int n);
+
+/// The pictures of the cells, read and scaled as each petal is filed, by the thread that measured
+/// it, so the sheet at the end of the batch only draws them. Safe to use from several threads.
+class VignettesPlanche {
+public:
+    /// Reads `path` at the size of a cell's picture and keeps it; nothing when it cannot be read.
+    void preparer(const QString& path);
+    /// What was kept for `path`, when the file is still the one that was read; null otherwise.
+    QImage vignette(const QString& path) const;
+
+private:
+    struct Vignette {
+        QImage image;
+        qint64 taille = -1;
+        QDateTime modifie;
+    };
+    mutable QMutex m_verrou;
+    QHash<QString, Vignette> m_vignettes;
+};
+
 /// The sheets for `petals` in their order. A petal with values shows
 /// `resultsDir`/PETALE n/longueur_largeur.jpg, one without shows its crop, "sans valeurs" and its
-/// reason in red. The last sheet is only as high as its rows.
-QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals);
+/// reason in red. The last sheet is only as high as its rows. A picture found in `vignettes`
+/// is drawn as kept there (it is the one this would read).
+QList<QImage> renderContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals,
+                                  const VignettesPlanche* vignettes = nullptr);
 
 /// Writes the sheets into `resultsDir` (earlier planche*.jpg there are removed first) and gives
 /// their paths. False, with the reason, when one cannot be written; nothing for no petal.
 bool writeContactSheets(const QString& resultsDir, const QList<BatchPetal>& petals, QStringList* written,
-                        QString* erreur);
+                        QString* erreur, const VignettesPlanche* vignettes = nullptr);

@@ -127,6 +127,8 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
     run.setWorkers(m_workers);
     run.setTemporaryRoot(racine);
     run.onPetaleTermine = [this](const PetaleTermine& t) { signaler(ligneProgression(t)); };
+    VignettesPlanche vignettes;
+    run.onPetaleClasse = [&](int n) { vignettes.preparer(photoCellule(resultats, n)); };
     m_run.store(&run);
     r.bilan = run.run();
     m_run.store(nullptr);
@@ -137,7 +139,7 @@ ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& 
     r.lignes = model.rc;
     if (!r.bilan.nonLance.isEmpty()) signaler(messageLancementImpossible(r.bilan.nonLance));
     // Before the archive, so it carries them.
-    for (const QString& a : dessinerBilan(resultats, model, r.bilan)) signaler(a);
+    for (const QString& a : dessinerBilan(resultats, model, r.bilan, &vignettes)) signaler(a);
 
     const QString zip = staged.path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
     QString erreur;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -180,4 +182,52 @@ TEST(ContactSheet, UnwritableFolderIsSaid) {
     EXPECT_FALSE(writeContactSheets(lot.tmp.path() + "/absent", lot.petales, &written, &erreur));
     EXPECT_TRUE(erreur.contains("planche.jpg")) << erreur.toStdString();
     EXPECT_TRUE(written.isEmpty());
+}
+
+namespace {
+// A measurement picture larger than a cell's box, with detail everywhere, so a picture scaled
+// in any other way would draw other pixels.
+void ecrireDegrade(const QString& path, QSize size, int graine) {
+    QImage im(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) im.setPixel(x, y, qRgb((x * 7 + graine) % 256, (y * 3) % 256, (x ^ y) % 256));
+    ASSERT_TRUE(im.save(path, "jpg", 90));
+}
+}  // namespace
+
+// The batch prepares the pictures in its worker threads, several at once, as petals are filed.
+TEST(ContactSheet, PicturesPreparedEarlyDrawTheSameSheet) {
+    Lot lot(6, {4});
+    for (int i = 1; i <= 6; ++i)
+        if (i != 4) ecrireDegrade(photoCellule(lot.resultats, i), i % 2 ? QSize(500, 900) : QSize(900, 300), i);
+    VignettesPlanche vignettes;
+    std::vector<std::thread> fils;
+    for (int i = 1; i <= 6; ++i)
+        fils.emplace_back([&, i] { vignettes.preparer(photoCellule(lot.resultats, i)); });
+    for (std::thread& t : fils) t.join();
+    EXPECT_FALSE(vignettes.vignette(photoCellule(lot.resultats, 1)).isNull());
+    EXPECT_TRUE(vignettes.vignette(photoCellule(lot.resultats, 4)).isNull());  // no picture: nothing kept
+
+    const QImage attendue = renderContactSheets(lot.resultats, lot.petales).first();
+    EXPECT_EQ(renderContactSheets(lot.resultats, lot.petales, &vignettes).first(), attendue);
+}
+
+// A petal measured again after its picture was prepared (a correction) shows its new picture.
+TEST(ContactSheet, PictureReplacedAfterItWasPreparedIsReadAgain) {
+    Lot lot(2);
+    const QString photo = photoCellule(lot.resultats, 1);
+    ecrireDegrade(photo, QSize(500, 900), 1);
+    VignettesPlanche vignettes;
+    vignettes.preparer(photo);
+    const QImage avant = renderContactSheets(lot.resultats, lot.petales).first();
+
+    ecrireDegrade(photo, QSize(500, 900), 99);
+    QFile f(photo);  // a later time, even within the file system's clock step
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_TRUE(vignettes.vignette(photo).isNull());
+    const QImage apres = renderContactSheets(lot.resultats, lot.petales, &vignettes).first();
+    EXPECT_NE(apres, avant);
+    EXPECT_EQ(apres, renderContactSheets(lot.resultats, lot.petales).first());
 }
