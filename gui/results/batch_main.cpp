@@ -159,21 +159,27 @@ int main(int argc, char** argv) {
     QStringList manquants;  // petals and scans without values, for the closing lines
     bool scanSansPetale = false;
     QList<QStringList> lignesTableau;
-    QStringList dossiersPris;
-    for (qsizetype k = 0; k < scans.size(); ++k) {
-        const QString chemin = QDir(depart).absoluteFilePath(scans.at(k));
-        const QString nomScan = QFileInfo(chemin).fileName();
-        ecrire(stderr, QStringLiteral("Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(nomScan));
-        if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
+    QStringList chemins, dossiers;
+    for (const QString& s : scans) {
+        const QString chemin = QDir(depart).absoluteFilePath(s);
         // Two scans of the same name must not replace each other's results.
         const QString base = HeadlessBatch::nomDossierResultats(chemin);
         QString dossier = base;
-        for (int i = 2; dossiersPris.contains(dossier, Qt::CaseInsensitive); ++i)
-            dossier = base + QStringLiteral("_%1").arg(i);
-        dossiersPris << dossier;
+        for (int i = 2; dossiers.contains(dossier, Qt::CaseInsensitive); ++i) dossier = base + QStringLiteral("_%1").arg(i);
+        chemins << chemin;
+        dossiers << dossier;
+    }
+    QStringList destinations;
+    for (const QString& dossier : dossiers) destinations << dossierSortie + QLatin1Char('/') + dossier;
 
-        const ResultatScan r = batch.mesurerScan(chemin, dossierSortie + QLatin1Char('/') + dossier);
-        if (r.interrompu || g_signal.load() != 0) break;
+    auto debut = [&](int k) {
+        ecrire(stderr, QStringLiteral("Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(QFileInfo(chemins.at(k)).fileName()));
+    };
+    auto fin = [&](int k, const ResultatScan& r) {
+        const QString& chemin = chemins.at(k);
+        const QString nomScan = QFileInfo(chemin).fileName();
+        if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
+        if (r.interrompu || g_signal.load() != 0) return false;
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         for (const QString& a : r.avertissements) ecrire(stdout, a + QLatin1Char('\n'));
         if (!r.erreur.isEmpty()) ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));
@@ -195,7 +201,9 @@ int main(int argc, char** argv) {
             }
         }
         lignesTableau << lignesTable(nomScan, r);
-    }
+        return true;
+    };
+    batch.mesurerScans(chemins, destinations, debut, fin);
     g_runner = nullptr;
     if (const int sig = g_signal.load(); sig != 0) {
         ecrire(stderr, QStringLiteral("Interrompu : les résultats précédents sont restés tels quels.\n"));

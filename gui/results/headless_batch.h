@@ -46,6 +46,14 @@ public:
     /// at the end. The folder holding `destination` must exist.
     ResultatScan mesurerScan(const QString& scanPath, const QString& destination);
 
+    /// Several scans in order, each as `mesurerScan` does it, with the next scan's cut made while
+    /// the petals of one are measured, and its petals measured while the pictures and the
+    /// archive of the one before are made. `debut(k)` comes as scan k is begun (for k > 0, when
+    /// its petals start; its cut was made before); `fin(k, r)` as it is done, in order, on the
+    /// calling thread; false from `fin` stops the run.
+    void mesurerScans(const QStringList& scans, const QStringList& destinations, const std::function<void(int)>& debut,
+                      const std::function<bool(int, const ResultatScan&)>& fin);
+
     /// Ends the scan being measured, from any thread; nothing more is put in place.
     void cancel();
 
@@ -53,6 +61,12 @@ public:
     static QString nomDossierResultats(const QString& scanPath);
 
 private:
+    struct ScanEnCours;
+    void decouper(ScanEnCours& s);
+    void mesurerPetales(ScanEnCours& s);
+    void terminer(ScanEnCours& s);
+    QString dossierTemporaire() const;
+
     void signaler(const QString& ligne) const {
         if (onProgress) onProgress(ligne);
     }

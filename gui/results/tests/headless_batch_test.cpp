@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "child_process.h"
 #include "fake_runner.h"
@@ -23,8 +26,13 @@ public:
     QStringList cutFolders;
     bool measureStartFails = false;  // as for a missing measurement tool
     QList<int> unwritten;            // crops the cutting tool cannot write (a full disk): status 1
+    std::function<void(const RunRequest&)> onStart;  // before the fake run, outside its lock
     bool parallel() const override { return true; }
+    void cancel() override { m_cancelled.store(true); }
+    bool cancelled() const override { return m_cancelled.load(); }
     bool runAndWait(const RunRequest& r) override {
+        if (onStart) onStart(r);
+        if (m_cancelled.load()) return false;
         QMutexLocker lock(&m_mutex);
         programs << QFileInfo(r.program).fileName();
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
@@ -52,6 +60,7 @@ public:
     }
 
 private:
+    std::atomic<bool> m_cancelled{false};
     QMutex m_mutex;
     int m_crops;
     FakeMeasureRunner m_measure;
@@ -108,6 +117,111 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
                                        "50", "55.56", "48.2", "12.5", "36.67", "elliptique", "étroit", "oblong", "ok"}));
     EXPECT_EQ(rows.at(1).mid(0, 4), (QStringList{"my scan.jpg", "2", "leaflet.jpg_1.jpg", ""}));
     EXPECT_EQ(rows.at(1).last(), "no claw found");
+}
+
+// Several scans: the next scan is cut while the petals of one are measured, and its petals are
+// measured while the one before is finished; each scan's results are those it gives alone.
+TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path() + "/prog";
+    QStringList scans, destinations;
+    for (const char* name : {"a", "b", "c"}) {
+        scans << tmp.path() + "/" + name + ".jpg";
+        destinations << tmp.path() + "/out/RESULTATS_" + name;
+        ecrireOctets(scans.last(), "a readable scan");
+    }
+    ecrireOctets(tmp.path() + "/broken.jpg", "not a scan");
+    scans.insert(1, tmp.path() + "/broken.jpg");
+    destinations.insert(1, tmp.path() + "/out/RESULTATS_broken");
+    QDir().mkpath(tmp.path() + "/out");
+
+    FakeChain chain(3);
+    std::mutex m;
+    std::condition_variable cv;
+    QStringList cuts;                   // working folders of the cuts, in order
+    bool petalOfThirdScan = false;      // "b", the third scan, began to be measured
+    bool firstWaitedForSecondCut = true, finWaitedForPetal = true;
+    chain.onStart = [&](const RunRequest& r) {
+        std::unique_lock<std::mutex> lock(m);
+        if (QFileInfo(r.program).fileName() == kCommandeSectorin) {
+            cuts << r.workingDirectory;
+            cv.notify_all();
+            return;
+        }
+        if (r.arguments.value(0).startsWith(cuts.value(0) + "/")) {
+            // The first scan's petals are held until the second scan is cut.
+            if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return cuts.size() >= 2; }))
+                firstWaitedForSecondCut = false;
+        } else if (r.arguments.value(0).startsWith(cuts.value(2) + "/")) {
+            petalOfThirdScan = true;
+            cv.notify_all();
+        }
+    };
+    HeadlessBatch batch(chain, direxe);
+    batch.setWorkers(2);
+    QList<int> begun;
+    QList<ResultatScan> results;
+    batch.mesurerScans(
+        scans, destinations, [&](int k) { begun << k; },
+        [&](int k, const ResultatScan& r) {
+            if (k == 1) {
+                // The broken scan is done only once the next one's petals have begun.
+                std::unique_lock<std::mutex> lock(m);
+                if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return petalOfThirdScan; }))
+                    finWaitedForPetal = false;
+            }
+            results << r;
+            return true;
+        });
+    EXPECT_TRUE(firstWaitedForSecondCut);
+    EXPECT_TRUE(finWaitedForPetal);
+    EXPECT_EQ(begun, (QList<int>{0, 1, 2, 3}));
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_TRUE(results.at(1).petales.isEmpty());
+    EXPECT_TRUE(results.at(1).erreur.contains("broken.jpg")) << results.at(1).erreur.toStdString();
+
+    QTemporaryDir alone;
+    FakeChain chainAlone(3);
+    HeadlessBatch one(chainAlone, direxe);
+    one.setWorkers(2);
+    for (int k : {0, 2, 3}) {
+        const ResultatScan& r = results.at(k);
+        const ResultatScan a = one.mesurerScan(scans.at(k), alone.path() + "/" + QFileInfo(destinations.at(k)).fileName());
+        EXPECT_EQ(r.dossier, destinations.at(k));
+        EXPECT_EQ(r.lignes, a.lignes);
+        EXPECT_EQ(r.resume, a.resume);
+        EXPECT_EQ(r.petales, a.petales);
+        EXPECT_EQ(r.avertissements, a.avertissements);
+        EXPECT_EQ(r.ok, a.ok);
+        EXPECT_TRUE(QFileInfo::exists(r.dossier + "/resultats.zip"));
+    }
+    EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"RESULTATS_a", "RESULTATS_b", "RESULTATS_c"}));
+}
+
+// Stopped after the first scan: the scan whose petals had begun is not put in place, nothing
+// half-made is left, and no later scan is cut.
+TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
+    QTemporaryDir tmp;
+    QStringList scans, destinations;
+    for (const char* name : {"a", "b", "c"}) {
+        scans << tmp.path() + "/" + name + ".jpg";
+        destinations << tmp.path() + "/out/RESULTATS_" + name;
+        ecrireOctets(scans.last(), "a readable scan");
+    }
+    QDir().mkpath(tmp.path() + "/out");
+    FakeChain chain(4);
+    HeadlessBatch batch(chain, tmp.path() + "/prog");
+    batch.setWorkers(2);
+    int ended = 0;
+    batch.mesurerScans(scans, destinations, {}, [&](int, const ResultatScan&) {
+        ++ended;
+        return false;
+    });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(chain.cutFolders.size(), 2);
+    EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"RESULTATS_a"});
 }
 
 TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
