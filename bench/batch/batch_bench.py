@@ -7,10 +7,14 @@ each best run, from the times its progress lines reached standard error: up to t
 place) and the program's end; and the cutting tool alone on the same scan.
 
     batch_bench.py PETAL_SYNTH COROLANE_BATCH [--petals 16] [--length-mm 0] [--repeat 2] [--workers 1,2,4,8]
-                   [--stand-in SECONDS]
+                   [--stand-in SECONDS] [--measure-threads N] [--scans M]
 
 --stand-in replaces the measurement tool by a script that waits SECONDS and leaves fixed
 results: the batch's own overhead and scaling, free of how busy the machine's cores are.
+--measure-threads N gives every measurement N threads whatever the number of workers (the
+batch otherwise shares the cores out: a lone worker's measurement uses them all), so the
+workers' own scaling shows, as with a measurement on one core.
+--scans M runs the batch on M copies of the scan at once (the throughput of a long batch).
 """
 import argparse
 import os
@@ -39,6 +43,22 @@ def stand_in_folder(folder, app, seconds):
         (folder / name).symlink_to(app / name)
     petales = folder / "petales"
     petales.write_text(STAND_IN.format(seconds=seconds))
+    petales.chmod(0o755)
+    return str(folder / "corolane-batch")
+
+
+THREADS = """#!/bin/sh
+COROLANE_THREADS={threads} exec "{petales}" "$@"
+"""
+
+
+def threads_folder(folder, app, threads):
+    """A program folder of links to the real programs, whose measurement tool always uses `threads` threads."""
+    folder.mkdir()
+    for name in ("corolane-batch", "Sectorin", "update.bat"):
+        (folder / name).symlink_to(app / name)
+    petales = folder / "petales"
+    petales.write_text(THREADS.format(threads=threads, petales=app / "petales"))
     petales.chmod(0o755)
     return str(folder / "corolane-batch")
 
@@ -103,6 +123,8 @@ def main():
     ap.add_argument("--repeat", type=int, default=2)
     ap.add_argument("--workers", default="", help="comma-separated; default 1, 2, 4, ... and all cores")
     ap.add_argument("--stand-in", type=float, default=0.0, help="seconds of a stand-in measurement")
+    ap.add_argument("--measure-threads", type=int, default=0, help="threads of every measurement; 0: the batch's share")
+    ap.add_argument("--scans", type=int, default=1, help="copies of the scan in one run")
     args = ap.parse_args()
 
     cores = os.cpu_count() or 1
@@ -125,6 +147,13 @@ def main():
         batch = args.batch
         if args.stand_in > 0:
             batch = stand_in_folder(tmp / "prog", Path(args.batch).resolve().parent, args.stand_in)
+        elif args.measure_threads > 0:
+            batch = threads_folder(tmp / "prog", Path(args.batch).resolve().parent, args.measure_threads)
+        scans = [str(scan)]
+        for i in range(2, args.scans + 1):
+            copy = tmp / f"bench{i}.jpg"
+            shutil.copy(scan, copy)
+            scans.append(str(copy))
         reference = None
         times = {}
         steps = {}
@@ -132,7 +161,7 @@ def main():
             best = None
             for r in range(args.repeat):
                 out = tmp / f"out{k}_{r}"
-                elapsed, code, stdout, lines = timed_run([batch, "-j", str(k), "-o", str(out), str(scan)])
+                elapsed, code, stdout, lines = timed_run([batch, "-j", str(k), "-o", str(out)] + scans)
                 if code not in (0, 1):
                     stderr = "\n".join(line for _, line in lines)
                     sys.exit(f"corolane-batch -j {k} ended with {code}:\n{stderr}")
@@ -150,7 +179,10 @@ def main():
     t1 = times.get(1)
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
     tool = f"a {args.stand_in} s stand-in measurement" if args.stand_in > 0 else "the real tools"
-    print(f"corolane-batch with {tool}, one scan of {args.petals} petals, {cores} cores, best of {args.repeat}, "
+    if args.measure_threads > 0 and args.stand_in <= 0:
+        tool += f", {args.measure_threads} thread(s) per measurement"
+    what = "one scan" if args.scans == 1 else f"{args.scans} scans"
+    print(f"corolane-batch with {tool}, {what} of {args.petals} petals, {cores} cores, best of {args.repeat}, "
           f"load average {load:.1f} at the end")
     print(f"{'workers':>8} {'time (s)':>9} {'speed-up':>9} {'goal (s)':>9}  met")
     for k in counts:
