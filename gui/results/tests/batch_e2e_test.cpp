@@ -182,6 +182,17 @@ struct Batch {
         process.start(prog + "/corolane-batch", args);
     }
     bool finish() { return process.waitForFinished(240000); }
+    /// Sends `sig` once the first petal has been measured, while others run; false (with what
+    /// it said) when no petal ended first.
+    bool killAfterFirstPetal(int sig, std::string* said) {
+        QByteArray err;
+        process.setReadChannel(QProcess::StandardError);
+        while (!err.contains("Pétale 1 / ") && process.waitForReadyRead(60000)) err += process.readAllStandardError();
+        *said = err.toStdString();
+        if (!err.contains("Pétale 1 / ")) return false;
+        ::kill(static_cast<pid_t>(process.processId()), sig);
+        return true;
+    }
 };
 
 struct BatchFolders {
@@ -238,13 +249,8 @@ TEST(BatchEndToEnd, InterruptedRunKeepsTheEarlierResultsAndLeavesNothingBehind) 
         const QString tmpdir = f.tmp.path() + QStringLiteral("/tmp%1").arg(sig);
         QDir().mkpath(tmpdir);
         Batch again(f.prog, f.start, {"-j", "2", "--table", "table.csv", "scan.jpg"}, tmpdir);
-        // Interrupted once the first petal has been measured, while others run.
-        QByteArray err;
-        again.process.setReadChannel(QProcess::StandardError);
-        while (!err.contains("Pétale 1 / ") && again.process.waitForReadyRead(60000))
-            err += again.process.readAllStandardError();
-        ASSERT_TRUE(err.contains("Pétale 1 / ")) << err.toStdString();
-        ::kill(static_cast<pid_t>(again.process.processId()), sig);
+        std::string said;
+        ASSERT_TRUE(again.killAfterFirstPetal(sig, &said)) << said;
         ASSERT_TRUE(again.finish());
         EXPECT_EQ(again.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(again.process.exitCode(), 128 + sig);
@@ -293,12 +299,8 @@ TEST(BatchEndToEnd, NextRunRemovesWhatAKilledRunLeft) {
     const auto earlier = tree(f.start + "/RESULTATS_scan");
 
     Batch killed(f.prog, f.start, {"-j", "2", "scan.jpg"}, tmpdir);
-    QByteArray err;
-    killed.process.setReadChannel(QProcess::StandardError);
-    while (!err.contains("Pétale 1 / ") && killed.process.waitForReadyRead(60000))
-        err += killed.process.readAllStandardError();
-    ASSERT_TRUE(err.contains("Pétale 1 / ")) << err.toStdString();
-    ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
+    std::string said;
+    ASSERT_TRUE(killed.killAfterFirstPetal(SIGKILL, &said)) << said;
     ASSERT_TRUE(killed.finish());
     ASSERT_TRUE(noProcessWorksIn(tmpdir, 60));
     const QStringList left = QDir(f.start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
