@@ -13,6 +13,7 @@
 #include "cut.h"
 #include "cut_constants.h"
 #include "image_header.h"
+#include "jpeg_bands.h"
 #include "outside_program.h"
 #include "scan_check.h"
 
@@ -32,7 +33,9 @@ struct WriteResult {
 WriteResult writeImage(const fs::path& workDir, const std::string& name, const cv::Mat& image) {
     WriteResult result;
     try {
-        result.written = cv::imwrite((workDir / name).string(), image);
+        const std::string path = (workDir / name).string();
+        const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+        result.written = jpeg ? writeJpeg(path, image) : cv::imwrite(path, image);
     } catch (const cv::Exception& e) {
         result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
         return result;
