@@ -40,5 +40,8 @@ QString resumePetale(const PetaleDuLot& petale) {
 BilanBatch appliquerCorrection(ResultsModel& model, const QString& workDir, const QString& resultsDir, int n) {
     classerSortiesPetale(workDir, resultsDir, n);
     const int total = model.petales.isEmpty() ? -1 : static_cast<int>(model.petales.size());
-    return recalculerResultats(model, resultsDir, total);
+    BilanBatch bilan = recalculerResultats(model, resultsDir, total);
+    // The other petals without values keep the reasons the batch gave, for the contact sheet.
+    for (PetaleSansValeurs& p : bilan.sansValeurs) p.raison = model.raisons.value(p.numero);
+    return bilan;
 }

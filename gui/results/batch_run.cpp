@@ -335,7 +335,11 @@ BilanBatch BatchRun::run() {
     }
 
     BilanBatch bilan = recalculerResultats(m, m_resultsDir, total);
-    for (PetaleSansValeurs& p : bilan.sansValeurs) p.raison = mesures[static_cast<size_t>(p.numero - 1)].raison;
+    m.raisons.clear();
+    for (PetaleSansValeurs& p : bilan.sansValeurs) {
+        p.raison = mesures[static_cast<size_t>(p.numero - 1)].raison;
+        m.raisons.insert(p.numero, p.raison);
+    }
     for (int n = 1; n <= total; ++n) {
         if (!mesures[static_cast<size_t>(n - 1)].lancee && bilan.nonLance.isEmpty()) bilan.nonLance = programme;
     }

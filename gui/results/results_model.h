@@ -3,6 +3,7 @@
 // the statistics lists and the lines of the complete results file, with the two rules applied
 // to them (statistics of one measure, two-decimal text).
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,7 @@ struct ResultsModel {
     QStringList ecart_type_;
     QStringList rc;                          // lines of resultats_complets.csv, without line ends
     QStringList petales;                     // full paths of the petal images, in run order
+    QHash<int, QString> raisons;             // petal number: why the run measured no values (kept for a correction)
     QStringList mesures = nomsDesMesures();  // never changed
     QStringList l;                           // lines of the petal's results file being read
     QStringList l2;                          // fields of its values line

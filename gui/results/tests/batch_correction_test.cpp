@@ -93,3 +93,17 @@ TEST(BatchCorrection, ReplacesOnlyThatPetalsFilesAndComputesTheResultsAgain) {
     EXPECT_EQ(lot.model.petales_.size(), 3);
     EXPECT_DOUBLE_EQ(lot.model.petales_[1].mesures[0].nombre, 8.0);
 }
+
+// The contact sheet drawn again after a correction still says why the others have no values.
+TEST(BatchCorrection, OtherPetalsWithoutValuesKeepTheBatchsReason) {
+    Lot lot;
+    QFile::remove(lot.res + "/PETALE3/results.csv");
+    recalculerResultats(lot.model, lot.res, 3);
+    lot.model.raisons = {{2, "no claw found"}, {3, "no petal found"}};
+    ecrire(lot.travail + "/results.csv", resultats("8", "14"));
+
+    const BilanBatch bilan = appliquerCorrection(lot.model, lot.travail, lot.res, 2);
+    ASSERT_EQ(bilan.sansValeurs.size(), 1);
+    EXPECT_EQ(bilan.sansValeurs.first().numero, 3);
+    EXPECT_EQ(bilan.sansValeurs.first().raison, "no petal found");
+}

@@ -287,6 +287,7 @@ TEST(BatchRun, SeveralWorkersFileTheSameTreeAsOneEachInItsOwnFolder) {
     ASSERT_EQ(b4.sansValeurs.size(), 1);
     EXPECT_EQ(b4.sansValeurs.first().numero, 8);  // _0 _1 _10 _11 _2 _3 _4 _5
     EXPECT_EQ(b4.sansValeurs.first().raison, "no claw found");
+    EXPECT_EQ(four.raisons, (QHash<int, QString>{{8, "no claw found"}}));  // kept for a correction
     EXPECT_EQ(b1.sansValeurs.first().raison, "no claw found");
 }
 
