@@ -16,6 +16,7 @@
 #include "jpeg_bands.h"
 #include "outside_program.h"
 #include "scan_check.h"
+#include "thread_setting.h"
 
 namespace sectorin {
 
@@ -100,6 +101,12 @@ void runUpdateScript() {
     corolane::runOutsideProgram(kUpdateScript);  // status ignored on purpose: nothing later depends on the script
 }
 
+int applyThreadSetting(const char* setting) {
+    // The library's loops and the bands of large JPEG files follow cv::getNumThreads.
+    if (const int threads = corolane::threadsFromSetting(setting); threads > 0) cv::setNumThreads(threads);
+    return cv::getNumThreads();
+}
+
 void printVersion(std::ostream& out) {
     out << kVersionPrefix << CV_VERSION_MAJOR << "." << CV_VERSION_MINOR << std::endl;
 }
@@ -107,7 +114,8 @@ void printVersion(std::ostream& out) {
 int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& out, std::ostream& err) {
     // A scan too large for the memory is refused from its header, before it is decoded; one
     // whose header does not tell, once decoded.
-    if (const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg); size && size->pixels() > kMaxScanPixels)
+    if (const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg);
+        size && size->pixels() > kMaxScanPixels)
         return scanTooLarge(scanArg, size->columns, size->rows, err);
     const cv::Mat scan = cv::imread((workDir / scanArg).string(), cv::IMREAD_COLOR);
     if (scan.empty()) {

@@ -60,6 +60,29 @@ TEST(SectorinProgram, CutsLeafletAndRunsTheScriptFirst) {
     EXPECT_FALSE(fs::exists(dir.path() / "PETALES/leaflet.jpg_2.jpg"));
 }
 
+// COROLANE_THREADS caps the threads; the files stay the same to the byte. The scan is large enough for the
+// drawing to be encoded in bands on all threads, and in one piece on a single one.
+TEST(SectorinProgram, ThreadSettingLeavesTheFilesAlone) {
+    ScratchDir dir;
+    const cv::Mat scan =
+        test::drawScan({1800, 1250}, {{{400, 300}, {600, 200}, 20}, {{1300, 800}, {700, 260}, 65}}, true);
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string env : {"", "COROLANE_THREADS=1", "COROLANE_THREADS=3"}) {
+        const fs::path run = dir.path() / ("run" + std::to_string(runs.size()));
+        fs::create_directories(run);
+        ASSERT_TRUE(cv::imwrite((run / "leaflet.jpg").string(), scan));
+        ASSERT_EQ(runProgram(run, "", env), 0) << env;
+        std::vector<std::string> files;
+        for (const char* f : {"gray.bmp", "bw.jpg", "drawing.jpg", "PETALES/leaflet.jpg_0.jpg",
+                              "PETALES/leaflet.jpg_1.jpg", "out.txt", "err.txt"})
+            files.push_back(readText(run / f));
+        ASSERT_FALSE(files[2].empty());
+        runs.push_back(files);
+    }
+    EXPECT_TRUE(runs[1] == runs[0]);
+    EXPECT_TRUE(runs[2] == runs[0]);
+}
+
 TEST(SectorinProgram, MissingScriptDoesNotStopTheRun) {
     ScratchDir dir;
     ASSERT_TRUE(
@@ -115,7 +138,8 @@ TEST(SectorinProgram, ScanBeyondTheSizeLimitEndsWithTwo) {
     std::ofstream(dir.path() / "leaflet.jpg", std::ios::binary)
         << std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 21);
     EXPECT_EQ(runProgram(dir.path()), kStatusScanTooLarge);
-    EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kScanTooLarge) + "leaflet.jpg: 20000 x 20000 pixels, more than " +
+    EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kScanTooLarge) +
+                                                    "leaflet.jpg: 20000 x 20000 pixels, more than " +
                                                     std::to_string(kMaxScanPixels) + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
 }

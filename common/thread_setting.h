@@ -1,0 +1,13 @@
+#pragma once
+
+// The COROLANE_THREADS setting: how many threads a tool may use, for a batch that shares out the cores.
+
+namespace corolane {
+
+inline constexpr const char* kThreadsVariable = "COROLANE_THREADS";
+
+/// The thread count that `setting` asks for, or 0 when it is no positive integer (null, empty, signs,
+/// blanks, trailing characters or an overflow).
+int threadsFromSetting(const char* setting);
+
+}  // namespace corolane
