@@ -26,14 +26,18 @@ QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bila
 }
 
 QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan,
-                          const VignettesPlanche* vignettes) {
+                          const VignettesPlanche* vignettes, PreparationZip* zip) {
     const QList<BatchPetal> petals = petalesDuLot(model, bilan);
     // A QImage may be painted in any thread; the charts only in this one. The two pictures are
     // separate files, so drawing them at once changes no byte of either.
     QString erreurPlanche;
     bool planche = false;
-    std::unique_ptr<QThread> fil(QThread::create(
-        [&] { planche = writeContactSheets(resultsDir, petals, nullptr, &erreurPlanche, vignettes); }));
+    std::unique_ptr<QThread> fil(QThread::create([&] {
+        QStringList planches;
+        planche = writeContactSheets(resultsDir, petals, &planches, &erreurPlanche, vignettes);
+        if (zip)
+            for (const QString& p : planches) zip->ajouter(p);
+    }));
     fil->start();
     QString erreurGraphiques;
     const bool graphiques = writeBatchPlots(resultsDir, petals, &erreurGraphiques);

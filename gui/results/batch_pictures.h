@@ -9,6 +9,7 @@
 #include "batch_run.h"
 #include "contact_sheet.h"
 #include "results_model.h"
+#include "results_zip.h"
 
 /// The batch's petals in PETALEn order: the records of `model.petales_`, in their order, go to
 /// the petals that `bilan` does not list without values; those keep the tool's reason.
@@ -17,7 +18,8 @@ QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bila
 /// Writes the contact sheet (planche.jpg, or planche_1.jpg ... for a large batch) and
 /// graphiques.png into `resultsDir`, the sheet in a thread of its own while the plots are drawn
 /// on this one, which must be the application's thread (Qt Charts). Pictures found in
-/// `vignettes` are not read again. Gives one "Attention : " line for each picture that could not
-/// be written, the sheet's first; the results themselves are not touched.
+/// `vignettes` are not read again; the sheets, once written, are deflated for `zip` in their
+/// thread. Gives one "Attention : " line for each picture that could not be written, the
+/// sheet's first; the results themselves are not touched.
 QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan,
-                          const VignettesPlanche* vignettes = nullptr);
+                          const VignettesPlanche* vignettes = nullptr, PreparationZip* zip = nullptr);

@@ -170,12 +170,14 @@ void HeadlessBatch::terminer(ScanEnCours& s) {
     ResultatScan& r = s.r;
     ResultsModel& model = s.model;
     if (!r.bilan.nonLance.isEmpty()) signaler(messageLancementImpossible(r.bilan.nonLance));
+    // The petals' files are final: they are deflated for the archive while the pictures are drawn.
+    PreparationZip preparation(s.resultats);
     // Before the archive, so it carries them.
-    for (const QString& a : dessinerBilan(s.resultats, model, r.bilan, &s.vignettes)) signaler(a);
+    for (const QString& a : dessinerBilan(s.resultats, model, r.bilan, &s.vignettes, &preparation)) signaler(a);
 
     const QString zip = s.staged->path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
     QString erreur;
-    if (!creerArchiveZip(s.resultats, zip, &erreur))
+    if (!creerArchiveZip(s.resultats, zip, &erreur, &preparation))
         return s.echec(
             QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
     if (m_runner.cancelled()) return s.interrompu();

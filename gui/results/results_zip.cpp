@@ -7,10 +7,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QHash>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +27,8 @@ struct Entree {
     QString nom;     // relative to the folder, with "/"
     QString chemin;  // on disk
     enum Etat { Attente, EnCours, Pret } etat = Attente;
+    qint64 tailleFichier = -1;  // the file as it was read: a prepared entry is kept only if it is unchanged
+    QDateTime modifie;
     QByteArray flux;  // raw Deflate stream; released once libzip has read it
     zip_uint64_t taille = 0;
     zip_uint64_t tailleCompressee = 0;
@@ -56,6 +61,9 @@ void deflater(Entree& e) {
         e.erreurSysteme = ENOENT;
         return;
     }
+    const QFileInfo avant(e.chemin);
+    e.tailleFichier = avant.size();
+    e.modifie = avant.lastModified();
     const QByteArray donnees = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         e.erreurZip = ZIP_ER_READ;
@@ -91,12 +99,14 @@ void deflater(Entree& e) {
     e.flux.resize(static_cast<qsizetype>(e.tailleCompressee));
 }
 
-// Deflates the entries on every core, in archive order, at most `avance` entries ahead of the
-// writer so a large result folder is never held in memory whole. libzip still writes the
-// archive alone, in order, so the entries and their bytes do not depend on the thread count.
+// Deflates the entries on several threads, in archive order, at most `avance` entries ahead of
+// the writer and holding at most `budget` bytes, so a large result folder is never in memory
+// whole. libzip still writes the archive alone, in order, so the entries and their bytes do
+// not depend on the thread count.
 class Compresseur {
 public:
-    Compresseur(std::vector<Entree>& entrees, int fils, size_t avance) : m_entrees(entrees), m_avance(avance) {
+    Compresseur(std::vector<Entree>& entrees, int fils, size_t avance, qint64 budget)
+        : m_entrees(entrees), m_avance(avance), m_budget(budget) {
         for (int i = 0; i < fils; ++i) m_fils.emplace_back([this] { travailler(); });
     }
     ~Compresseur() {
@@ -130,6 +140,7 @@ public:
     void lu(size_t i) {
         {
             std::lock_guard<std::mutex> l(m_verrou);
+            m_octets -= m_entrees[i].flux.size();
             m_entrees[i].flux = QByteArray();
             m_lus = std::max(m_lus, i + 1);
         }
@@ -145,7 +156,7 @@ private:
                 if (m_arret) return true;
                 while (m_suivant < m_entrees.size() && m_entrees[m_suivant].etat != Entree::Attente) ++m_suivant;
                 i = m_suivant;
-                return i >= m_entrees.size() || i < m_lus + m_avance;
+                return i >= m_entrees.size() || (i < m_lus + m_avance && m_octets < m_budget);
             });
             if (m_arret || i >= m_entrees.size()) return;
             Entree& e = m_entrees[i];
@@ -154,12 +165,15 @@ private:
             deflater(e);
             l.lock();
             e.etat = Entree::Pret;
+            m_octets += e.flux.size();
             m_signal.notify_all();
         }
     }
 
     std::vector<Entree>& m_entrees;
     const size_t m_avance;
+    const qint64 m_budget;
+    qint64 m_octets = 0;  // streams deflated by the threads and not yet read
     std::mutex m_verrou;
     std::condition_variable m_signal;
     size_t m_suivant = 0;  // no entry below it is still waiting
@@ -167,6 +181,84 @@ private:
     bool m_arret = false;
     std::vector<std::thread> m_fils;
 };
+
+// The files of `folder` at any depth, by their path relative to it, in name order.
+QStringList fichiersRelatifs(const QString& folder) {
+    const QDir racine(folder);
+    QStringList relatifs;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isDir()) continue;
+        relatifs << racine.relativeFilePath(it.filePath());
+    }
+    std::sort(relatifs.begin(), relatifs.end());
+    return relatifs;
+}
+
+std::vector<Entree> entreesDe(const QString& folder, const QStringList& relatifs) {
+    const QDir racine(folder);
+    std::vector<Entree> entrees(static_cast<size_t>(relatifs.size()));
+    for (size_t i = 0; i < entrees.size(); ++i) {
+        entrees[i].nom = relatifs.at(static_cast<qsizetype>(i));
+        entrees[i].chemin = racine.filePath(entrees[i].nom);
+    }
+    return entrees;
+}
+
+// The streams a preparation holds: the archive of a whole batch is a few hundred megabytes at most.
+constexpr qint64 kBudgetPreparation = 256 * 1024 * 1024;
+}  // namespace
+
+struct PreparationZip::Etat {
+    QString dossier;
+    std::vector<Entree> entrees;
+    std::unique_ptr<Compresseur> compresseur;
+    std::mutex verrou;  // for ajoutees
+    std::vector<Entree> ajoutees;
+};
+
+PreparationZip::PreparationZip(const QString& folder) : m_etat(std::make_unique<Etat>()) {
+    m_etat->dossier = QDir(folder).absolutePath();
+    m_etat->entrees = entreesDe(folder, fichiersRelatifs(folder));
+    // Two cores are left to the pictures drawn meanwhile.
+    const int fils = std::clamp(QThread::idealThreadCount() - 2, 1, std::max(1, int(m_etat->entrees.size())));
+    if (!m_etat->entrees.empty())
+        m_etat->compresseur = std::make_unique<Compresseur>(m_etat->entrees, fils, m_etat->entrees.size(),
+                                                            kBudgetPreparation);
+}
+
+PreparationZip::~PreparationZip() = default;
+
+void PreparationZip::ajouter(const QString& path) {
+    Entree e;
+    e.chemin = path;
+    e.nom = QDir(m_etat->dossier).relativeFilePath(QFileInfo(path).absoluteFilePath());
+    deflater(e);
+    e.etat = Entree::Pret;
+    std::lock_guard<std::mutex> l(m_etat->verrou);
+    m_etat->ajoutees.push_back(std::move(e));
+}
+
+namespace {
+// Moves into `entrees` what `preparation` deflated of the same files, still unchanged on disk.
+void reprendre(PreparationZip::Etat& preparation, const QString& folder, std::vector<Entree>& entrees) {
+    preparation.compresseur.reset();  // its threads end after the entry each is on
+    if (QDir(folder).absolutePath() != preparation.dossier) return;
+    QHash<QString, Entree*> prets;
+    std::lock_guard<std::mutex> l(preparation.verrou);
+    for (std::vector<Entree>* liste : {&preparation.entrees, &preparation.ajoutees})
+        for (Entree& e : *liste)
+            if (e.etat == Entree::Pret && e.erreurZip == ZIP_ER_OK) prets.insert(e.nom, &e);
+    for (Entree& e : entrees) {
+        Entree* p = prets.value(e.nom);
+        if (!p) continue;
+        const QFileInfo maintenant(e.chemin);
+        if (maintenant.size() != p->tailleFichier || maintenant.lastModified() != p->modifie) continue;
+        e = std::move(*p);
+        p->etat = Entree::Attente;
+    }
+}
 
 // What libzip reads for one entry: the stream already deflated, announced as such, so it is
 // copied into the archive rather than compressed a second time.
@@ -244,7 +336,7 @@ zip_int64_t lireEntree(void* etat, void* data, zip_uint64_t len, zip_source_cmd_
 }
 }  // namespace
 
-bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* erreur) {
+bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* erreur, PreparationZip* preparation) {
     auto echec = [&](const QString& raison) {
         if (erreur) *erreur = raison;
         return false;
@@ -253,20 +345,9 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
 
     const QDir racine(folder);
     if (!racine.exists()) return echec(QStringLiteral("dossier introuvable"));
-    QStringList relatifs;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileInfo().isDir()) continue;
-        relatifs << racine.relativeFilePath(it.filePath());
-    }
-    std::sort(relatifs.begin(), relatifs.end());
-
-    std::vector<Entree> entrees(static_cast<size_t>(relatifs.size()));
-    for (size_t i = 0; i < entrees.size(); ++i) {
-        entrees[i].nom = relatifs.at(static_cast<qsizetype>(i));
-        entrees[i].chemin = racine.filePath(entrees[i].nom);
-    }
+    const QStringList relatifs = fichiersRelatifs(folder);
+    std::vector<Entree> entrees = entreesDe(folder, relatifs);
+    if (preparation && preparation->m_etat) reprendre(*preparation->m_etat, folder, entrees);
 
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -278,7 +359,7 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
         return echec(raison);
     }
     const int fils = std::clamp(QThread::idealThreadCount(), 1, std::max(1, static_cast<int>(entrees.size())));
-    Compresseur compresseur(entrees, fils, static_cast<size_t>(2 * fils));
+    Compresseur compresseur(entrees, fils, static_cast<size_t>(2 * fils), std::numeric_limits<qint64>::max());
     for (size_t i = 0; i < entrees.size(); ++i) {
         auto* lecture = new Lecture{&compresseur, i, 0, {}};
         zip_error_init(&lecture->erreur);

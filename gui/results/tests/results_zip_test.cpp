@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include <QFileInfo>
+#include <QDateTime>
 #include <QMap>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include "test_support.h"
@@ -109,6 +111,44 @@ TEST(ArchiveZip, UnreadableFileFailsAndLeavesNoArchive) {
     EXPECT_FALSE(creerArchiveZip(res, zip, &erreur));
     EXPECT_FALSE(erreur.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(zip));
+}
+
+// The batch deflates the petals' files while it draws its pictures, then makes the archive: what
+// changed, appeared or went in between is archived as it is at the end.
+TEST(ArchiveZip, PreparedEntriesAreTakenOnlyWhileTheirFilesAreUnchanged) {
+    QTemporaryDir tmp;
+    const QString res = tmp.path() + "/RESULTATS";
+    for (int n = 1; n <= 30; ++n)
+        ecrireOctets(res + QStringLiteral("/PETALE%1/results.csv").arg(n), QByteArray("\"1\";;\r\n").repeated(n));
+    ecrireOctets(res + "/resultats_complets.csv", "first");
+    ecrireOctets(res + "/gone.txt", "removed before the archive");
+    PreparationZip preparation(res);
+    QThread::msleep(200);  // time to deflate these few small files, so the change below comes after
+    ecrireOctets(res + "/planche.jpg", QByteArray(70000, 'p'));
+    preparation.ajouter(res + "/planche.jpg");
+    ecrireOctets(res + "/graphiques.png", "drawn last, not announced");
+    ecrireOctets(res + "/resultats_complets.csv", "second, longer");
+    QFile f(res + "/resultats_complets.csv");  // a later time, even within the file system's clock step
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    QFile::remove(res + "/gone.txt");
+
+    const QString zip = tmp.path() + "/resultats.zip";
+    QString erreur;
+    ASSERT_TRUE(creerArchiveZip(res, zip, &erreur, &preparation)) << erreur.toStdString();
+    QStringList order;
+    const QMap<QString, Entry> e = readBack(zip, &order);
+    const QString sansPreparation = tmp.path() + "/sans.zip";
+    ASSERT_TRUE(creerArchiveZip(res, sansPreparation, &erreur));
+    QStringList orderSans;
+    const QMap<QString, Entry> attendu = readBack(sansPreparation, &orderSans);
+    EXPECT_EQ(order, orderSans);
+    EXPECT_EQ(order.size(), 33);
+    for (auto it = attendu.cbegin(); it != attendu.cend(); ++it)
+        EXPECT_EQ(e.value(it.key()).content, it->content) << it.key().toStdString();
+    EXPECT_EQ(e.value("resultats_complets.csv").content, "second, longer");
+    EXPECT_EQ(e.value("planche.jpg").content, QByteArray(70000, 'p'));
 }
 
 TEST(ArchiveZip, RebuiltFromScratchEachTime) {
