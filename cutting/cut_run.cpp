@@ -117,7 +117,7 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
     if (const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg);
         size && size->pixels() > kMaxScanPixels)
         return scanTooLarge(scanArg, size->columns, size->rows, err);
-    const cv::Mat scan = cv::imread((workDir / scanArg).string(), cv::IMREAD_COLOR);
+    const cv::Mat scan = readJpegColour((workDir / scanArg).string());
     if (scan.empty()) {
         out << kCannotRead << scanArg << std::endl;
         return kStatusUnreadableScan;

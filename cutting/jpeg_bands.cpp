@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
 
@@ -16,11 +18,19 @@ namespace {
 // Below this many pixels one plain call is about as fast as the bands and their join.
 constexpr long long kMinBandedPixels = 2000000;
 constexpr int kMinBandRows = 128;
-// Zero bytes after a band's data: a read of 8 bytes from up to 4 bytes past the data stays inside.
-constexpr std::size_t kSlack = 16;
+constexpr int kMinReadBandUnits = 4;  // rows of MCUs kept per band read
+// Zero bytes after the unstuffed data: a block read past the end of the data (at most 64 symbols of 32 bits)
+// stays inside before the walk sees it.
+constexpr std::size_t kSlack = 512;
 
-// One Huffman table of the stream: a look-up by the next 16 bits for decoding, the codes for encoding.
+// One Huffman table of the stream: look-ups by the next 10 bits (codes up to that long, the common ones)
+// and by the next 16 for decoding, the codes for encoding.
+constexpr int kFastBits = 10;
 struct Huffman {
+    std::array<std::uint16_t, 1 << kFastBits> fast{};  // as lookup, for codes of up to kFastBits
+    // For AC tables, what a walk that does not keep the coefficients needs of codes of up to kFastBits: the
+    // bits to pass (code and value) | the step in the block << 6, the step 0 for the end of block.
+    std::array<std::uint16_t, 1 << kFastBits> skip{};
     std::vector<std::uint16_t> lookup;  // (code length << 8) | symbol; 0 where no code starts so
     std::array<std::uint16_t, 256> code{};
     std::array<std::uint8_t, 256> size{};  // 0: no code for the symbol
@@ -28,6 +38,8 @@ struct Huffman {
 
 bool buildHuffman(const uchar* counts, const uchar* symbols, std::size_t available, Huffman& h) {
     h.lookup.assign(1 << 16, 0);
+    h.fast.fill(0);
+    h.skip.fill(0);
     h.size.fill(0);
     std::size_t k = 0;
     int code = 0;
@@ -39,6 +51,14 @@ bool buildHuffman(const uchar* counts, const uchar* symbols, std::size_t availab
             h.size[symbol] = static_cast<std::uint8_t>(len);
             const int first = code << (16 - len);
             std::fill_n(h.lookup.begin() + first, 1 << (16 - len), static_cast<std::uint16_t>(len << 8 | symbol));
+            if (len <= kFastBits) {
+                std::fill_n(h.fast.begin() + (code << (kFastBits - len)), 1 << (kFastBits - len),
+                            static_cast<std::uint16_t>(len << 8 | symbol));
+                const int run = symbol >> 4, extra = symbol & 15;
+                const int step = extra ? run + 1 : run == 15 ? 16 : 0;
+                std::fill_n(h.skip.begin() + (code << (kFastBits - len)), 1 << (kFastBits - len),
+                            static_cast<std::uint16_t>((len + extra) | step << 6));
+            }
         }
     return true;
 }
@@ -61,7 +81,7 @@ struct Stream {
 int word(const std::vector<uchar>& b, std::size_t at) { return b[at] << 8 | b[at + 1]; }
 
 // A baseline stream of one interleaved scan without restarts, as the library writes by default.
-bool parse(const std::vector<uchar>& b, Stream& s) {
+bool parse(const std::vector<uchar>& b, Stream& s, long long minPixels = 0) {
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
     std::size_t pos = 2;
     bool frame = false;
@@ -75,6 +95,7 @@ bool parse(const std::vector<uchar>& b, Stream& s) {
             s.heightAt = seg + 1;
             s.height = word(b, seg + 1);
             s.width = word(b, seg + 3);
+            if (static_cast<long long>(s.width) * s.height < minPixels) return false;  // before any table is built
             const int n = b[seg + 5];
             if (n < 1 || n > 4 || end - seg != 6u + 3u * n) return false;
             for (int c = 0; c < n; ++c) {
@@ -153,6 +174,12 @@ struct BitReader {
         return w << (pos & 7);
     }
     std::uint32_t peek16() const { return static_cast<std::uint32_t>(next64() >> 48); }
+    // The next symbol's (code length << 8) | symbol, 0 for no code.
+    std::uint16_t symbol(const Huffman& h) const {
+        const std::uint64_t w = next64();
+        const std::uint16_t e = h.fast[w >> (64 - kFastBits)];
+        return e ? e : h.lookup[w >> 48];
+    }
     std::uint32_t take(int n) {  // 0 <= n <= 32
         if (n == 0) return 0;
         const std::uint32_t v = static_cast<std::uint32_t>(next64() >> (64 - n));
@@ -161,79 +188,141 @@ struct BitReader {
     }
 };
 
-// One band's entropy-coded data, unstuffed, and what the join changes in it.
+// Where a row of MCUs starts in the unstuffed data, and each component's first DC code there: its bits and
+// the absolute DC value it gives.
+struct RowMark {
+    std::size_t bit = 0;
+    std::array<int, 4> firstDc{};
+    std::array<std::size_t, 4> dcStart{}, dcEnd{};
+};
+
+// The data between the end of the scan header and `dataEnd` without the stuffed zero bytes, then kSlack
+// zero bytes.
+std::vector<uchar> unstuff(const std::vector<uchar>& b, std::size_t from, std::size_t to) {
+    std::vector<uchar> bits;
+    bits.reserve(to - from + kSlack);
+    const uchar* p = b.data() + from;
+    const uchar* end = b.data() + to;
+    while (p < end) {
+        const uchar* ff = static_cast<const uchar*>(std::memchr(p, 0xFF, end - p));
+        const uchar* stop = ff ? ff + 1 : end;
+        bits.insert(bits.end(), p, stop);
+        p = ff ? stop + 1 : end;  // past the stuffed zero
+    }
+    bits.insert(bits.end(), kSlack, 0);
+    return bits;
+}
+
+long long mcusPerRow(const Stream& s) {
+    return s.comps.size() == 1 ? (s.width + 7) / 8 : (s.width + 8 * maxH(s) - 1) / (8 * maxH(s));
+}
+long long mcuRows(const Stream& s) { return (s.height + unitRows(s) - 1) / unitRows(s); }
+
+// Walks every block of the data from its start, marking each row of MCUs; `rowDone(r)` is called once row
+// r and all before it are walked. Sets the end of the last block and the last DC values. False for data
+// that is not a whole scan of the stream's size, ended by the one-bit padding.
+template <class RowDone>
+bool skimRows(const Stream& s, const std::vector<uchar>& bits, std::vector<RowMark>& marks, std::size_t& endBit,
+              std::array<int, 4>& lastDc, RowDone rowDone) {
+    const std::size_t dataBits = (bits.size() - kSlack) * 8;
+    const bool single = s.comps.size() == 1;
+    const long long perRow = mcusPerRow(s), rows = mcuRows(s);
+    marks.assign(static_cast<std::size_t>(rows), RowMark{});
+    // The next bits at the top of a register, refilled before each symbol: at least 56 after a refill.
+    const uchar* data = bits.data();
+    const uchar* p = data;
+    std::uint64_t buf = 0;
+    int n = 0;
+    const auto refill = [&] {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        buf |= __builtin_bswap64(w) >> n;
+        p += (63 - n) >> 3;
+        n |= 56;
+    };
+    const auto pos = [&] { return static_cast<std::size_t>(p - data) * 8 - n; };
+    const auto pass = [&](int k) {
+        buf <<= k;
+        n -= k;
+    };
+    std::array<int, 4> pred{};
+    for (long long row = 0; row < rows; ++row) {
+        RowMark& mark = marks[static_cast<std::size_t>(row)];
+        mark.bit = pos();
+        for (long long m = 0; m < perRow; ++m)
+            for (std::size_t c = 0; c < s.comps.size(); ++c) {
+                const Component& comp = s.comps[c];
+                const Huffman& dc = s.dc[comp.dc];
+                const Huffman& ac = s.ac[comp.ac];
+                const int blocks = single ? 1 : comp.h * comp.v;
+                for (int k = 0; k < blocks; ++k) {
+                    refill();
+                    const std::size_t start = m == 0 && k == 0 ? pos() : 0;
+                    std::uint16_t e = dc.fast[buf >> (64 - kFastBits)];
+                    if (e == 0) e = dc.lookup[buf >> 48];
+                    if (e == 0) return false;
+                    const int size = e & 0xFF;
+                    if (size > 16) return false;
+                    pass(e >> 8);
+                    if (size) {
+                        const int raw = static_cast<int>(buf >> (64 - size));
+                        pass(size);
+                        pred[c] += raw < (1 << (size - 1)) ? raw - (1 << size) + 1 : raw;
+                    }
+                    if (m == 0 && k == 0) {
+                        mark.firstDc[c] = pred[c];
+                        mark.dcStart[c] = start;
+                        mark.dcEnd[c] = pos();
+                    }
+                    for (int i = 1; i < 64;) {
+                        refill();
+                        int skip, step;
+                        if (const std::uint16_t f = ac.skip[buf >> (64 - kFastBits)]) {
+                            skip = f & 63;
+                            step = f >> 6;
+                        } else {
+                            const std::uint16_t a = ac.lookup[buf >> 48];
+                            if (a == 0) return false;
+                            const int run = (a & 0xFF) >> 4, extra = a & 15;
+                            skip = (a >> 8) + extra;
+                            step = extra ? run + 1 : run == 15 ? 16 : 0;
+                        }
+                        pass(skip);
+                        if (step == 0) break;  // end of block
+                        i += step;
+                        if (i > 64) return false;
+                    }
+                    if (pos() > dataBits) return false;
+                }
+            }
+        rowDone(row);
+    }
+    endBit = pos();
+    lastDc = pred;
+    // What follows the last block is the padding to a whole byte: fewer than 8 one bits.
+    if (dataBits - endBit >= 8) return false;
+    BitReader tail{bits.data(), endBit};
+    const int pad = static_cast<int>(dataBits - endBit);
+    return tail.take(pad) == (1u << pad) - 1;
+}
+
+// One band's encoded file, its data unstuffed, and what the join changes in it.
 struct Band {
     std::vector<uchar> bytes;
-    std::vector<uchar> bits;   // the data without the stuffed zero bytes, then kSlack zero bytes
+    std::vector<uchar> bits;
     std::size_t usedBits = 0;  // up to the end of the last block, before the one-bit padding
     std::array<int, 4> firstDc{}, lastDc{};
     std::array<std::size_t, 4> dcStart{}, dcEnd{};  // of each component's first DC code
 };
 
 bool decodeBand(const Stream& s, Band& band) {
-    const std::vector<uchar>& b = band.bytes;
-    band.bits.clear();
-    band.bits.reserve(s.dataEnd - s.headerEnd + kSlack);
-    for (std::size_t p = s.headerEnd; p < s.dataEnd; ++p) {
-        band.bits.push_back(b[p]);
-        if (b[p] == 0xFF) ++p;  // the stuffed zero
-    }
-    const std::size_t dataBits = band.bits.size() * 8;
-    band.bits.insert(band.bits.end(), kSlack, 0);
-
-    const bool single = s.comps.size() == 1;
-    const int mh = maxH(s), mv = maxV(s);
-    const long long mcusX = single ? (s.width + 7) / 8 : (s.width + 8 * mh - 1) / (8 * mh);
-    const long long mcusY = single ? (s.height + 7) / 8 : (s.height + 8 * mv - 1) / (8 * mv);
-    BitReader r{band.bits.data()};
-    std::array<int, 4> pred{};
-    for (long long mcu = 0; mcu < mcusX * mcusY; ++mcu)
-        for (std::size_t c = 0; c < s.comps.size(); ++c) {
-            const Component& comp = s.comps[c];
-            const Huffman& dc = s.dc[comp.dc];
-            const Huffman& ac = s.ac[comp.ac];
-            const int blocks = single ? 1 : comp.h * comp.v;
-            for (int k = 0; k < blocks; ++k) {
-                const std::size_t start = r.pos;
-                const std::uint16_t e = dc.lookup[r.peek16()];
-                if (e == 0) return false;
-                r.pos += e >> 8;
-                const int size = e & 0xFF;
-                if (size > 16) return false;
-                const int raw = static_cast<int>(r.take(size));
-                const int diff = size == 0 ? 0 : raw < (1 << (size - 1)) ? raw - (1 << size) + 1 : raw;
-                pred[c] += diff;
-                if (mcu == 0 && k == 0) {
-                    band.firstDc[c] = pred[c];
-                    band.dcStart[c] = start;
-                    band.dcEnd[c] = r.pos;
-                }
-                for (int i = 1; i < 64;) {
-                    // A symbol moves at most 32 bits: the zero bytes after the data keep every read in.
-                    if (r.pos > dataBits) return false;
-                    const std::uint16_t a = ac.lookup[r.peek16()];
-                    if (a == 0) return false;
-                    r.pos += a >> 8;
-                    const int run = (a & 0xFF) >> 4, bits = a & 15;
-                    if (bits == 0) {
-                        if (run != 15) break;  // end of block
-                        i += 16;
-                        continue;
-                    }
-                    i += run + 1;
-                    r.pos += bits;
-                    if (i > 64) return false;
-                }
-                if (r.pos > dataBits) return false;
-            }
-        }
-    band.usedBits = r.pos;
-    band.lastDc = pred;
-    // What follows the last block is the padding to a whole byte: fewer than 8 one bits.
-    if (dataBits - band.usedBits >= 8) return false;
-    BitReader tail{band.bits.data(), band.usedBits};
-    const int pad = static_cast<int>(dataBits - band.usedBits);
-    return tail.take(pad) == (1u << pad) - 1;
+    band.bits = unstuff(band.bytes, s.headerEnd, s.dataEnd);
+    std::vector<RowMark> marks;
+    if (!skimRows(s, band.bits, marks, band.usedBits, band.lastDc, [](long long) {}) || marks.empty()) return false;
+    band.firstDc = marks[0].firstDc;
+    band.dcStart = marks[0].dcStart;
+    band.dcEnd = marks[0].dcEnd;
+    return true;
 }
 
 // Bits laid end to end, unstuffed.
@@ -278,6 +367,52 @@ bool putDc(BitWriter& w, const Huffman& dc, int diff) {
     w.put(dc.code[size], dc.size[size]);
     if (size) w.put(static_cast<std::uint32_t>(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1), size);
     return true;
+}
+
+// Appends coded data with a zero byte stuffed after each 0xFF byte, then the end-of-image marker.
+void appendStuffed(std::vector<uchar>& bytes, const std::vector<uchar>& data) {
+    bytes.reserve(bytes.size() + data.size() + data.size() / 128 + 2);
+    const uchar* p = data.data();
+    const uchar* end = p + data.size();
+    while (p < end) {
+        const uchar* ff = static_cast<const uchar*>(std::memchr(p, 0xFF, end - p));
+        const uchar* stop = ff ? ff + 1 : end;
+        bytes.insert(bytes.end(), p, stop);
+        if (ff) bytes.push_back(0);
+        p = stop;
+    }
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+}
+
+// The orientation in the first Exif segment, as the library reads it to turn what it decodes: 1 when there
+// is none, 0 when it cannot be told.
+int exifOrientation(const std::vector<uchar>& b) {
+    for (std::size_t pos = 2; pos + 4 <= b.size() && b[pos] == 0xFF;) {
+        const int marker = b[pos + 1];
+        const std::size_t seg = pos + 4, end = pos + 2 + word(b, pos + 2);
+        if (marker == 0xDA) break;
+        if (end > b.size() || end < seg) return 0;
+        if (marker == 0xE1 && end - seg >= 14 && std::memcmp(&b[seg], "Exif\0\0", 6) == 0) {
+            const uchar* t = &b[seg + 6];
+            const std::size_t size = end - seg - 6;
+            const bool little = t[0] == 'I' && t[1] == 'I';
+            if (!little && !(t[0] == 'M' && t[1] == 'M')) return 0;
+            const auto u16 = [&](std::size_t at) { return little ? t[at] | t[at + 1] << 8 : t[at] << 8 | t[at + 1]; };
+            const std::size_t ifd = little ? std::size_t(u16(4)) | std::size_t(u16(6)) << 16
+                                           : std::size_t(u16(4)) << 16 | std::size_t(u16(6));
+            if (ifd + 2 > size) return 0;
+            const std::size_t count = u16(ifd);
+            if (ifd + 2 + 12 * count > size) return 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t entry = ifd + 2 + 12 * i;
+                if (u16(entry) == 0x0112) return u16(entry + 2) == 3 ? u16(entry + 8) : 0;
+            }
+            return 1;
+        }
+        pos = end;
+    }
+    return 1;
 }
 
 int plainEncode(const cv::Mat& image, std::vector<uchar>& bytes) { return cv::imencode(".jpg", image, bytes) ? 1 : 0; }
@@ -351,24 +486,97 @@ int encodeJpeg(const cv::Mat& image, std::vector<uchar>& bytes, int bands) {
     }
     const std::vector<uchar> data = w.finish();
 
-    bytes.clear();
-    bytes.reserve(first.headerEnd + data.size() + data.size() / 128 + 2);
-    bytes.insert(bytes.end(), head.begin(), head.begin() + first.headerEnd);
+    bytes.assign(head.begin(), head.begin() + first.headerEnd);
     bytes[first.heightAt] = static_cast<uchar>(image.rows >> 8);
     bytes[first.heightAt + 1] = static_cast<uchar>(image.rows & 0xFF);
-    // Each 0xFF byte of coded data is followed by a stuffed zero.
-    const uchar* p = data.data();
-    const uchar* end = p + data.size();
-    while (p < end) {
-        const uchar* ff = static_cast<const uchar*>(std::memchr(p, 0xFF, end - p));
-        const uchar* stop = ff ? ff + 1 : end;
-        bytes.insert(bytes.end(), p, stop);
-        if (ff) bytes.push_back(0);
-        p = stop;
-    }
-    bytes.push_back(0xFF);
-    bytes.push_back(0xD9);
+    appendStuffed(bytes, data);
     return bands;
+}
+
+cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
+    if (bandsRead) *bandsRead = 1;
+    const auto plain = [&] {
+        if (bandsRead) *bandsRead = 1;
+        return cv::imread(path, cv::IMREAD_COLOR);
+    };
+    std::vector<uchar> b;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return plain();
+        b.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return plain();
+    }
+    Stream s;
+    if (!parse(b, s, bands <= 0 ? kMinBandedPixels : 0) || exifOrientation(b) != 1) return plain();
+    if (bands <= 0) bands = cv::getNumThreads();
+    const int unit = unitRows(s);
+    const long long rows = mcuRows(s);
+    bands = static_cast<int>(std::min<long long>(bands, rows / kMinReadBandUnits));
+    if (bands < 2) return plain();
+    const long long perBand = (rows + bands - 1) / bands;
+    bands = static_cast<int>((rows + perBand - 1) / perBand);
+
+    const std::vector<uchar> bits = unstuff(b, s.headerEnd, s.dataEnd);
+    cv::Mat out(s.height, s.width, CV_8UC3);
+    std::vector<RowMark> marks;
+    std::size_t endBit = 0;
+    std::array<int, 4> lastDc{};
+    // Band k keeps the rows of MCUs [k perBand, (k + 1) perBand) and is decoded from one row before to one
+    // row after them: the chroma of a kept row is upsampled from its true neighbours.
+    const auto firstRow = [&](int k) { return std::max<long long>(0, k * perBand - 1); };
+    const auto endRow = [&](int k) { return std::min(rows, (k + 1) * perBand + 1); };
+    const auto decode = [&](int k) {
+        const long long keepFrom = k * perBand, keepTo = std::min(rows, keepFrom + perBand);
+        const long long from = firstRow(k), to = endRow(k);
+        BitWriter w((to < rows ? marks[to].bit : endBit) / 8 - marks[from].bit / 8 + 8);
+        std::size_t at = marks[from].bit;
+        if (from > 0)
+            for (std::size_t c = 0; c < s.comps.size(); ++c) {
+                w.copy(bits, at, marks[from].dcStart[c]);
+                if (!putDc(w, s.dc[s.comps[c].dc], marks[from].firstDc[c])) return false;
+                at = marks[from].dcEnd[c];
+            }
+        w.copy(bits, at, to < rows ? marks[to].bit : endBit);
+        const int height = static_cast<int>((to < rows ? to * unit : s.height) - from * unit);
+        std::vector<uchar> band(b.begin(), b.begin() + s.headerEnd);
+        band[s.heightAt] = static_cast<uchar>(height >> 8);
+        band[s.heightAt + 1] = static_cast<uchar>(height & 0xFF);
+        appendStuffed(band, w.finish());
+        const cv::Mat image = cv::imdecode(band, cv::IMREAD_COLOR);
+        if (image.type() != CV_8UC3 || image.cols != s.width || image.rows != height) return false;
+        const int top = static_cast<int>((keepFrom - from) * unit);
+        const int first = static_cast<int>(keepFrom * unit);
+        const int kept = std::min(static_cast<int>(keepTo * unit), s.height) - first;
+        image.rowRange(top, top + kept).copyTo(out.rowRange(first, first + kept));
+        return true;
+    };
+
+    // Each band starts as soon as the walk of the data has passed its last row.
+    std::vector<std::future<bool>> done;
+    bool ok = true;
+    int next = 0;
+    const auto start = [&](int k) {
+        try {
+            done.push_back(std::async(std::launch::async, decode, k));
+        } catch (const std::system_error&) {
+            ok = decode(k) && ok;  // no thread to spare: this band here
+        }
+    };
+    const bool walked = skimRows(s, bits, marks, endBit, lastDc, [&](long long row) {
+        while (next < bands && endRow(next) <= row) start(next++);
+    });
+    if (walked)
+        while (next < bands) start(next++);
+    for (auto& d : done) {
+        try {
+            ok = d.get() && ok;
+        } catch (const cv::Exception&) {
+            ok = false;
+        }
+    }
+    if (!walked || !ok) return plain();
+    if (bandsRead) *bandsRead = bands;
+    return out;
 }
 
 bool writeJpeg(const std::string& path, const cv::Mat& image) {

@@ -20,6 +20,13 @@ namespace sectorin {
 /// the image.
 int encodeJpeg(const cv::Mat& image, std::vector<uchar>& bytes, int bands = 0);
 
+/// The image cv::imread(path, cv::IMREAD_COLOR) gives. A large baseline JPEG without restart markers nor a
+/// turn in its Exif data is decoded by the library in `bands` bands of rows at once (0: as many as there are
+/// threads), each cut from the file with one row of blocks more above and below, which are dropped again:
+/// the chroma of a row is upsampled from its neighbours. Anything else is left to cv::imread. `bandsRead`,
+/// when given, is set to the number of bands (1: one plain call).
+cv::Mat readJpegColour(const std::string& path, int bands = 0, int* bandsRead = nullptr);
+
 /// Writes `image` as the JPEG file `path` with the bytes of cv::imwrite and its default settings; large
 /// images are encoded by encodeJpeg. False when the file cannot be written, as cv::imwrite.
 bool writeJpeg(const std::string& path, const cv::Mat& image);
