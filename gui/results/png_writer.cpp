@@ -22,17 +22,30 @@ struct Bande {
     bool ok = false;
 };
 
-// Rows [debut, fin) of `rgb` filtered with "Up" (each byte minus the one above it), deflated.
-void deflaterBande(const QImage& rgb, int debut, int fin, bool derniere, Bande& b) {
-    const qsizetype octetsLigne = qsizetype(rgb.width()) * 3;
+// Row y of `image` (32-bit pixels) as the PNG's red, green and blue bytes.
+void octetsLigne(const QImage& image, int y, uchar* rgb) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+        *rgb++ = static_cast<uchar>(qRed(pixels[x]));
+        *rgb++ = static_cast<uchar>(qGreen(pixels[x]));
+        *rgb++ = static_cast<uchar>(qBlue(pixels[x]));
+    }
+}
+
+// Rows [debut, fin) of `image` filtered with "Up" (each byte minus the one above it), deflated.
+// The rows are converted here, band by band, rather than the whole image beforehand.
+void deflaterBande(const QImage& image, int debut, int fin, bool derniere, Bande& b) {
+    const size_t largeur = size_t(image.width()) * 3;
+    std::vector<uchar> dessus(largeur, 0), ligne(largeur);
+    if (debut > 0) octetsLigne(image, debut - 1, dessus.data());
     QByteArray filtre;
-    filtre.resize((octetsLigne + 1) * (fin - debut));
+    filtre.resize(qsizetype(largeur + 1) * (fin - debut));
     char* out = filtre.data();
     for (int y = debut; y < fin; ++y) {
-        const uchar* ligne = rgb.constScanLine(y);
-        const uchar* dessus = y > 0 ? rgb.constScanLine(y - 1) : nullptr;
+        octetsLigne(image, y, ligne.data());
         *out++ = 2;  // filter type Up
-        for (qsizetype x = 0; x < octetsLigne; ++x) *out++ = char(ligne[x] - (dessus ? dessus[x] : 0));
+        for (size_t x = 0; x < largeur; ++x) *out++ = char(ligne[x] - dessus[x]);
+        std::swap(ligne, dessus);
     }
     b.taille = static_cast<uLong>(filtre.size());
     b.adler = adler32_z(adler32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(filtre.constData()), filtre.size());
@@ -70,7 +83,10 @@ void ajouterBloc(QByteArray& png, const char* type, const QByteArray& donnees) {
 
 QByteArray encoderPng(const QImage& image) {
     if (image.isNull()) return {};
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // The plots come as RGB32: no conversion of the whole image, which Qt would spread over its
+    // global thread pool, whose threads then linger until the program ends.
+    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB32);
     const int bandes = (rgb.height() + kLignesParBande - 1) / kLignesParBande;
     std::vector<Bande> resultat(static_cast<size_t>(bandes));
     std::atomic<int> suivante{0};

@@ -40,6 +40,8 @@ TEST_P(PngWriter, ReadsBackAsTheSamePixels) {
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);
     EXPECT_EQ(back.dotsPerMeterX(), 11811);
     EXPECT_EQ(encoderPng(image), png);  // the same bytes each time
+    // Other pixel formats are converted first and give the same file.
+    EXPECT_EQ(encoderPng(image.convertToFormat(QImage::Format_RGB888)), png);
 }
 // A band is 48 rows: one row, less than a band, exactly one, one more, and many.
 INSTANTIATE_TEST_SUITE_P(Sizes, PngWriter,
