@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
 
@@ -501,14 +500,18 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     };
     std::vector<uchar> b;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return plain();
-        b.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return plain();
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+        if (size <= 0) return plain();
+        b.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(b.data()), size)) return plain();
     }
     Stream s;
     if (!parse(b, s, bands <= 0 ? kMinBandedPixels : 0) || exifOrientation(b) != 1) return plain();
-    if (bands <= 0) bands = cv::getNumThreads();
+    // Twice as many bands as threads: they start one after the other as the walk passes them, so the last
+    // one, which starts only at the end of the walk, is short.
+    if (bands <= 0) bands = 2 * cv::getNumThreads();
     const int unit = unitRows(s);
     const long long rows = mcuRows(s);
     bands = static_cast<int>(std::min<long long>(bands, rows / kMinReadBandUnits));
