@@ -511,7 +511,8 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     if (!parse(b, s, bands <= 0 ? kMinBandedPixels : 0) || exifOrientation(b) != 1) return plain();
     // Twice as many bands as threads: they start one after the other as the walk passes them, so the last
     // one, which starts only at the end of the walk, is short.
-    if (bands <= 0) bands = 2 * cv::getNumThreads();
+    // On a single thread the walk would only add to the library's own decoding.
+    if (bands <= 0) bands = cv::getNumThreads() > 1 ? 2 * cv::getNumThreads() : 1;
     const int unit = unitRows(s);
     const long long rows = mcuRows(s);
     bands = static_cast<int>(std::min<long long>(bands, rows / kMinReadBandUnits));
