@@ -25,7 +25,8 @@ struct Bande {
 // Row y of `image` (32-bit pixels) as the PNG's red, green and blue bytes.
 void octetsLigne(const QImage& image, int y, uchar* rgb) {
     const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
+    const int largeur = image.width();
+    for (int x = 0; x < largeur; ++x) {
         *rgb++ = static_cast<uchar>(qRed(pixels[x]));
         *rgb++ = static_cast<uchar>(qGreen(pixels[x]));
         *rgb++ = static_cast<uchar>(qBlue(pixels[x]));

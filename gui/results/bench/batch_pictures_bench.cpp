@@ -1,5 +1,6 @@
 // Cost of the pictures that end every batch: the contact sheet (reading and scaling every
-// petal's measurement picture) and the plots, drawn offscreen.
+// petal's measurement picture, or with them read as the petals were filed) and the plots,
+// drawn offscreen, each alone and both at once as a batch draws them.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "batch_pictures.h"
 #include "batch_plots.h"
 #include "contact_sheet.h"
 
@@ -64,6 +66,33 @@ void BM_Plots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Plots)->Arg(15)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The sheet at the end of a batch, its pictures read and scaled as the petals were filed.
+void BM_ContactSheetPrepared(benchmark::State& state) {
+    Lot lot(static_cast<int>(state.range(0)));
+    VignettesPlanche vignettes;
+    for (const BatchPetal& p : lot.petals) vignettes.preparer(photoCellule(lot.tmp.path(), p.number));
+    for (auto _ : state) {
+        QStringList written;
+        QString erreur;
+        benchmark::DoNotOptimize(writeContactSheets(lot.tmp.path(), lot.petals, &written, &erreur, &vignettes));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContactSheetPrepared)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// Both pictures as a batch ends: the sheet in its thread while the plots are drawn.
+void BM_BatchPictures(benchmark::State& state) {
+    Lot lot(static_cast<int>(state.range(0)));
+    VignettesPlanche vignettes;
+    for (const BatchPetal& p : lot.petals) vignettes.preparer(photoCellule(lot.tmp.path(), p.number));
+    ResultsModel model;
+    for (const BatchPetal& p : lot.petals) model.petales_ << *p.values;
+    BilanBatch bilan;
+    bilan.nombrePetales = static_cast<int>(lot.petals.size());
+    for (auto _ : state) benchmark::DoNotOptimize(dessinerBilan(lot.tmp.path(), model, bilan, &vignettes));
+}
+BENCHMARK(BM_BatchPictures)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
