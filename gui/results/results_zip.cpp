@@ -3,14 +3,15 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QHash>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <limits>
@@ -58,7 +59,7 @@ void deflater(Entree& e) {
     QFile f(e.chemin);
     if (!f.open(QIODevice::ReadOnly)) {
         e.erreurZip = ZIP_ER_OPEN;
-        e.erreurSysteme = ENOENT;
+        e.erreurSysteme = QFileInfo::exists(e.chemin) ? EACCES : ENOENT;
         return;
     }
     const QFileInfo avant(e.chemin);
