@@ -191,6 +191,7 @@ cv::Mat cutCropByFrame(const cv::Mat& scan, const cv::RotatedRect& rect) {
 
 // Crop rows done by one task: the turn of a band of rows and its bilinear cut, kept in the cache together.
 constexpr int kBandRows = 32;
+constexpr int kTileColumns = 256;
 
 }  // namespace
 
@@ -231,12 +232,17 @@ std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::Rotated
             cv::Mat& crop = crops[n];
             const Job& job = jobs[n];
             const int rows = std::min(kBandRows, crop.rows - row);
-            const cv::Rect region(job.cut.origin.x, job.cut.origin.y + row, crop.cols + 1, rows + 1);
-            buffer.resize(region.area() * std::size_t{3});
-            cv::Mat turned(region.size(), CV_8UC3, buffer.data());
-            turnRegionCubicInto(scan, job.inverse, region, turned);
-            cv::Mat out = crop.rowRange(row, row + rows);
-            sampleRows(turned, job.cut, out);
+            // Tile by tile along the band: the scan pixels a tile reads stay in the cache, where a whole
+            // turned row's would not.
+            for (int col = 0; col < crop.cols; col += kTileColumns) {
+                const int cols = std::min(kTileColumns, crop.cols - col);
+                const cv::Rect region(job.cut.origin.x + col, job.cut.origin.y + row, cols + 1, rows + 1);
+                buffer.resize(region.area() * std::size_t{3});
+                cv::Mat turned(region.size(), CV_8UC3, buffer.data());
+                turnRegionCubicInto(scan, job.inverse, region, turned);
+                cv::Mat out = crop(cv::Rect(col, row, cols, rows));
+                sampleRows(turned, job.cut, out);
+            }
         }
     });
     return crops;

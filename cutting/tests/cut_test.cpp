@@ -324,9 +324,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CropBeyondTheFrame,
                                            EdgeCase{"largerThanScan", {80.4f, 60.6f}, {300.2f, 250.7f}, 17.5f}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// All crops of one call, done band by band on shared threads, against the library's own turn and cut done
-// in the test: tall crops that end inside a band, on a band's last row or just after it, every quarter of a
-// pixel for the centre, and crops reaching beyond the frame.
+// All crops of one call, done band by band and tile by tile on shared threads, against the library's own
+// turn and cut done in the test: tall crops that end inside a band, on a band's last row or just after it,
+// every quarter of a pixel for the centre, a crop wider than a tile and crops reaching beyond the frame.
 TEST(CutCrops, OneCallGivesEachCropTheLibrarysPixels) {
     const cv::Mat scan = drawScan({300, 220}, {{{150, 110}, {220, 120}, 20}}, true);
     std::vector<cv::RotatedRect> rects;
@@ -338,8 +338,9 @@ TEST(CutCrops, OneCallGivesEachCropTheLibrarysPixels) {
         rects.emplace_back(cv::Point2f(140 + f + k, 100 + fractions[(k + 2) % 5] - k),
                            cv::Size2f(41.5f + k, heights[k % 8]), angles[k % 6]);
     }
-    rects.emplace_back(cv::Point2f(4.2f, 210.7f), cv::Size2f(90, 70), 33);    // beyond two edges
-    rects.emplace_back(cv::Point2f(150, 110), cv::Size2f(320.3f, 250), -12);  // larger than the scan
+    rects.emplace_back(cv::Point2f(150.3f, 110.6f), cv::Size2f(270.5f, 40), 2.5f);  // wider than a tile
+    rects.emplace_back(cv::Point2f(4.2f, 210.7f), cv::Size2f(90, 70), 33);          // beyond two edges
+    rects.emplace_back(cv::Point2f(150, 110), cv::Size2f(320.3f, 250), -12);        // larger than the scan
     const std::vector<cv::Mat> crops = cutCrops(scan, rects);
     ASSERT_EQ(crops.size(), rects.size());
     for (std::size_t n = 0; n < rects.size(); ++n) {
