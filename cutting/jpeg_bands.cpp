@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
 
@@ -500,12 +502,15 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     };
     std::vector<uchar> b;
     {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-        if (size <= 0) return plain();
+        // Only a regular file: the end of a folder or a device says nothing of what it holds.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return plain();
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (ec || size == 0 || size > static_cast<std::uintmax_t>(std::numeric_limits<std::streamsize>::max()))
+            return plain();
         b.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(b.data()), size)) return plain();
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(size))) return plain();
     }
     Stream s;
     if (!parse(b, s, bands <= 0 ? kMinBandedPixels : 0) || exifOrientation(b) != 1) return plain();

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegBandsRead,
                                            BandCase{"oneColumn", {1, 200}, 4}, BandCase{"tooFewRows", {50, 40}, 4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// An Exif orientation other than upright, progressive coding, restart markers, another format or no file:
+// An Exif orientation other than upright, progressive coding, restart markers, another format, no file or a
+// folder:
 // the library reads them itself.
 TEST(JpegRead, LeavesOtherFilesToTheLibrary) {
     test::ScratchDir dir;
@@ -140,7 +141,8 @@ TEST(JpegRead, LeavesOtherFilesToTheLibrary) {
                  {write("progressive.jpg", progressive), 1},
                  {write("restarts.jpg", restarts), 1},
                  {write("picture.jpg", png), 1},
-                 {(dir.path() / "missing.jpg").string(), 1}};
+                 {(dir.path() / "missing.jpg").string(), 1},
+                 {dir.path().string(), 1}};
     for (const auto& c : cases) {
         int bands = 0;
         const cv::Mat read = readJpegColour(c.path, 3, &bands);
