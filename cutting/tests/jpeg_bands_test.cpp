@@ -107,9 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegBandsRead,
                                            BandCase{"oneColumn", {1, 200}, 4}, BandCase{"tooFewRows", {50, 40}, 4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// An Exif orientation other than upright, progressive coding, restart markers, another format, no file or a
-// folder:
-// the library reads them itself.
+// An Exif orientation other than upright, progressive coding, restart markers, another format, no file or
+// a folder: the library reads them itself.
 TEST(JpegRead, LeavesOtherFilesToTheLibrary) {
     test::ScratchDir dir;
     const cv::Mat image = picture({120, 200}, 3, 2);
