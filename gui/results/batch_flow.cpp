@@ -51,7 +51,9 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     run.setWorkers(context.workers > 0 ? context.workers : QThread::idealThreadCount());
     run.onPetaleTermine = [&console](const PetaleTermine& t) { console.petalEndedLater(t); };
     VignettesPlanche vignettes;
-    run.onPetaleClasse = [&](int n) { vignettes.preparer(photoCellule(staged.path(), n)); };
+    run.onPetaleClasse = [&](int n, const QString& photo) {
+        vignettes.preparer(photoAPreparer(staged.path(), n, photo));
+    };
 
     // The measurements run beside the window's thread, which keeps repainting the console.
     std::unique_ptr<QThread> thread(QThread::create([&] { bilan = run.run(); }));

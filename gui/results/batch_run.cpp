@@ -301,7 +301,7 @@ BilanBatch BatchRun::run() {
             if (m_cancelled.load() || m_runner.cancelled()) return;
             mesure.raison = fin.lastErrorLine().trimmed();
             classerSortiesPetale(travail, m_resultsDir, n);
-            if (onPetaleClasse) onPetaleClasse(n);
+            if (onPetaleClasse) onPetaleClasse(n, photo);
 
             QMutexLocker lock(&verrou);
             PetaleTermine t;

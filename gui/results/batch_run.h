@@ -109,9 +109,10 @@ public:
 
     /// Called as each petal's measurement ends, from the thread that measured it, one call at a time.
     std::function<void(const PetaleTermine&)> onPetaleTermine;
-    /// Called once petal n's outputs are filed in `resultsDir`/PETALE n, before onPetaleTermine,
-    /// from the thread that measured it, several at once: work that only reads them starts there.
-    std::function<void(int n)> onPetaleClasse;
+    /// Called once petal n's outputs are filed in `resultsDir`/PETALE n, with the path of its
+    /// crop, before onPetaleTermine, from the thread that measured it, several at once: work that
+    /// only reads them starts there.
+    std::function<void(int n, const QString& photo)> onPetaleClasse;
 
     /// The whole run. The model keeps its paths, records, statistics and file lines.
     BilanBatch run();

@@ -37,6 +37,12 @@ QString ligneValeur(const BatchPetal& p, const char* nom, int slot) {
            (v ? arrondit(*v) + QStringLiteral(" mm") : QStringLiteral("–"));
 }
 
+// What a cell without values shows: the crop, or the copy the tool made of its input.
+QString photoSansValeurs(const QString& resultsDir, int n, const QString& crop) {
+    if (QFileInfo(crop).isFile()) return crop;
+    return resultsDir + QStringLiteral("/PETALE%1/IMAGE.jpg").arg(n);
+}
+
 // Where the picture of a cell goes, below its title.
 QRect cadrePhoto(const QRect& cellule) {
     return QRect(cellule.left() + kMarge, cellule.top() + kHauteurTitre, cellule.width() - 2 * kMarge, kHauteurImage);
@@ -66,9 +72,7 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PETALE %1").arg(p.number));
 
     const QRect cadre = cadrePhoto(cellule);
-    QString image = p.values ? photoCellule(resultsDir, p.number) : p.crop;
-    if (!p.values && !QFileInfo(image).isFile())  // the copy the tool made of its input
-        image = resultsDir + QStringLiteral("/PETALE%1/IMAGE.jpg").arg(p.number);
+    const QString image = p.values ? photoCellule(resultsDir, p.number) : photoSansValeurs(resultsDir, p.number, p.crop);
     QImage photo = vignettes ? vignettes->vignette(image) : QImage();
     if (photo.isNull()) photo = imageAjustee(image, cadre.size());
     if (photo.isNull()) {
@@ -116,6 +120,13 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
 
 QString photoCellule(const QString& resultsDir, int n) {
     return resultsDir + QStringLiteral("/PETALE%1/longueur_largeur.jpg").arg(n);
+}
+
+QString photoAPreparer(const QString& resultsDir, int n, const QString& crop) {
+    if (QFileInfo(resultsDir + QStringLiteral("/PETALE%1/results.csv").arg(n)).isFile() &&
+        QFileInfo(photoCellule(resultsDir, n)).isFile())
+        return photoCellule(resultsDir, n);
+    return photoSansValeurs(resultsDir, n, crop);
 }
 
 void VignettesPlanche::preparer(const QString& path) {

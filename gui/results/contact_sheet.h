@@ -43,6 +43,11 @@ QRect sheetCellRect(const SheetLayout& layout, int indexOnSheet);
 /// `resultsDir`/PETALE n/longueur_largeur.jpg: the picture a cell shows for a petal with values.
 QString photoCellule(const QString& resultsDir, int n);
 
+/// The picture the cell of petal n will show, judged as soon as the petal is filed, before its
+/// values are read: photoCellule when the tool left its results file, else the crop `crop`
+/// (or the tool's copy of it when the crop is gone), as a cell without values shows.
+QString photoAPreparer(const QString& resultsDir, int n, const QString& crop);
+
 /// The pictures of the cells, read and scaled as each petal is filed, by the thread that measured
 /// it, so the sheet at the end of the batch only draws them. Safe to use from several threads.
 class VignettesPlanche {

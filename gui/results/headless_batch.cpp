@@ -155,7 +155,9 @@ void HeadlessBatch::mesurerPetales(ScanEnCours& s) {
     run.setWorkers(m_workers);
     run.setTemporaryRoot(dossierTemporaire());
     run.onPetaleTermine = [this](const PetaleTermine& t) { signaler(ligneProgression(t)); };
-    run.onPetaleClasse = [&s](int n) { s.vignettes.preparer(photoCellule(s.resultats, n)); };
+    run.onPetaleClasse = [&s](int n, const QString& photo) {
+        s.vignettes.preparer(photoAPreparer(s.resultats, n, photo));
+    };
     m_run.store(&run);
     r.bilan = run.run();
     m_run.store(nullptr);

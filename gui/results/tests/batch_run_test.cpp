@@ -264,14 +264,17 @@ TEST(BatchRun, SeveralWorkersFileTheSameTreeAsOneEachInItsOwnFolder) {
     // Called from the workers at once, each time with the petal's files already in place.
     QMutex verrou;
     QList<int> filed;
-    run4.onPetaleClasse = [&](int n) {
+    QStringList crops(12);
+    run4.onPetaleClasse = [&](int n, const QString& photo) {
         const bool there = QFileInfo::exists(p.tmp.path() + QStringLiteral("/four/PETALE%1/results.csv").arg(n));
         QMutexLocker lock(&verrou);
         if (there || n == 8) filed << n;  // the 8th crop (leaflet.jpg_5) leaves no results
+        crops[n - 1] = photo;
     };
     const BilanBatch b4 = run4.run();
     std::sort(filed.begin(), filed.end());
     EXPECT_EQ(filed, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(crops, listerPetales(p.petales));  // each petal with its own crop
 
     EXPECT_GE(runner.mostAtOnce.load(), 2);
     EXPECT_EQ(ended, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));

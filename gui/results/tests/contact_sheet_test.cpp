@@ -198,18 +198,36 @@ void ecrireDegrade(const QString& path, QSize size, int graine) {
 // The batch prepares the pictures in its worker threads, several at once, as petals are filed.
 TEST(ContactSheet, PicturesPreparedEarlyDrawTheSameSheet) {
     Lot lot(6, {4});
-    for (int i = 1; i <= 6; ++i)
-        if (i != 4) ecrireDegrade(photoCellule(lot.resultats, i), i % 2 ? QSize(500, 900) : QSize(900, 300), i);
+    for (int i = 1; i <= 6; ++i) {
+        if (i == 4) {  // without values: the tool left no results file, the cell shows the crop
+            ecrireDegrade(lot.petales[i - 1].crop, QSize(700, 1500), i);
+            continue;
+        }
+        ecrireDegrade(photoCellule(lot.resultats, i), i % 2 ? QSize(500, 900) : QSize(900, 300), i);
+        ecrireOctets(lot.resultats + QStringLiteral("/PETALE%1/results.csv").arg(i), "\"1\";;\r\n\"2\";;\r\n");
+    }
     VignettesPlanche vignettes;
     std::vector<std::thread> fils;
     for (int i = 1; i <= 6; ++i)
-        fils.emplace_back([&, i] { vignettes.preparer(photoCellule(lot.resultats, i)); });
+        fils.emplace_back([&, i] { vignettes.preparer(photoAPreparer(lot.resultats, i, lot.petales[i - 1].crop)); });
     for (std::thread& t : fils) t.join();
     EXPECT_FALSE(vignettes.vignette(photoCellule(lot.resultats, 1)).isNull());
+    EXPECT_FALSE(vignettes.vignette(lot.petales[3].crop).isNull());
     EXPECT_TRUE(vignettes.vignette(photoCellule(lot.resultats, 4)).isNull());  // no picture: nothing kept
 
     const QImage attendue = renderContactSheets(lot.resultats, lot.petales).first();
     EXPECT_EQ(renderContactSheets(lot.resultats, lot.petales, &vignettes).first(), attendue);
+}
+
+TEST(ContactSheet, PictureToPrepareIsTheOneTheCellWillShow) {
+    Lot lot(2, {2});
+    ecrireOctets(lot.resultats + "/PETALE1/results.csv", "\"1\";;\r\n");
+    EXPECT_EQ(photoAPreparer(lot.resultats, 1, lot.petales[0].crop), photoCellule(lot.resultats, 1));
+    EXPECT_EQ(photoAPreparer(lot.resultats, 2, lot.petales[1].crop), lot.petales[1].crop);  // no results file
+    QFile::remove(lot.petales[1].crop);
+    EXPECT_EQ(photoAPreparer(lot.resultats, 2, lot.petales[1].crop), lot.resultats + "/PETALE2/IMAGE.jpg");
+    QFile::remove(photoCellule(lot.resultats, 1));  // results but no picture: the crop, as a cell without values
+    EXPECT_EQ(photoAPreparer(lot.resultats, 1, lot.petales[0].crop), lot.petales[0].crop);
 }
 
 // A petal measured again after its picture was prepared (a correction) shows its new picture.
