@@ -1,12 +1,15 @@
 // Drives the main window through one petal in a program folder with its real tools, then saves
-// a picture of the window: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction]
-// ("correction": with the handles of the correction mode over the petal).
+// a picture of the window: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch]
+// ("correction": with the handles of the correction mode over the petal; "batch": the console of
+// the batch of all the petals, a moment after it started).
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 #include "app_font.h"
@@ -19,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corolane"));
     chargerPoliceTahoma();
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction]\n");
+        std::fprintf(stderr, "usage: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch]\n");
         return 2;
     }
     const QString direxe = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     const QString out = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
     const int index = QString::fromLocal8Bit(argv[3]).toInt();
     const bool correction = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("correction");
+    const bool batch = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("batch");
     QDir::setCurrent(direxe);
 
     ScriptedDialogs dialogs;
@@ -42,6 +46,29 @@ int main(int argc, char** argv) {
         form.Button7Click();
         const QStringList petals = QDir(direxe + "/PETALES").entryList({"*.jpg"}, QDir::Files, QDir::Name);
         std::fprintf(stderr, "%lld petals\n", static_cast<long long>(petals.size()));
+        if (batch) {
+            // The console is modal: it is found and grabbed from a timer while the batch runs.
+            // Grabbed again every quarter second while it shows: the last picture is the latest state.
+            auto* photo = new QTimer(&app);
+            QObject::connect(photo, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("BatchConsole") && w->isVisible() && !w->grab().save(out))
+                        status = 1;
+            });
+            photo->start(250);
+            // The results window that follows is closed as soon as it shows.
+            auto* fermer = new QTimer(&app);
+            QObject::connect(fermer, &QTimer::timeout, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() != QStringLiteral("BatchConsole"))
+                        d->reject();
+            });
+            fermer->start(500);
+            form.Button6Click();
+            for (const QString& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m));
+            app.quit();
+            return;
+        }
         if (index < petals.size()) dialogs.openAnswers << direxe + "/PETALES/" + petals[index];
         form.Button8Click();
         form.Button2Click();
