@@ -169,10 +169,9 @@ struct BitReader {
     const uchar* data;
     std::size_t pos = 0;  // in bits
     std::uint64_t next64() const {
-        const uchar* p = data + (pos >> 3);
-        std::uint64_t w = 0;
-        for (int i = 0; i < 8; ++i) w = w << 8 | p[i];
-        return w << (pos & 7);
+        std::uint64_t w;
+        std::memcpy(&w, data + (pos >> 3), 8);
+        return __builtin_bswap64(w) << (pos & 7);
     }
     std::uint32_t peek16() const { return static_cast<std::uint32_t>(next64() >> 48); }
     // The next symbol's (code length << 8) | symbol, 0 for no code.
@@ -329,15 +328,17 @@ bool decodeBand(const Stream& s, Band& band) {
 // Bits laid end to end, unstuffed.
 class BitWriter {
 public:
-    explicit BitWriter(std::size_t bytesHint) { m_out.reserve(bytesHint + 16); }
+    explicit BitWriter(std::size_t bytesHint) { m_out.resize(bytesHint + 16); }
     void put(std::uint32_t value, int n) {  // 0 <= n <= 32, value < 2^n
         if (n == 0) return;
         m_acc = m_acc << n | value;
         m_fill += n;
         if (m_fill >= 32) {
             m_fill -= 32;
-            const std::uint32_t w = static_cast<std::uint32_t>(m_acc >> m_fill);
-            for (int i = 3; i >= 0; --i) m_out.push_back(static_cast<uchar>(w >> (8 * i)));
+            if (m_size + 4 > m_out.size()) m_out.resize(2 * m_out.size() + 16);
+            const std::uint32_t w = __builtin_bswap32(static_cast<std::uint32_t>(m_acc >> m_fill));
+            std::memcpy(m_out.data() + m_size, &w, 4);
+            m_size += 4;
         }
     }
     void copy(const std::vector<uchar>& bits, std::size_t from, std::size_t to) {
@@ -349,13 +350,16 @@ public:
     // Pads the last byte with one bits, as the library does, and returns the bytes.
     std::vector<uchar> finish() {
         if (m_fill % 8) put((1u << (8 - m_fill % 8)) - 1, 8 - m_fill % 8);
+        m_out.resize(m_size);
         for (int i = m_fill / 8 - 1; i >= 0; --i) m_out.push_back(static_cast<uchar>(m_acc >> (8 * i)));
         m_fill = 0;
+        m_size = 0;
         return std::move(m_out);
     }
 
 private:
-    std::vector<uchar> m_out;
+    std::vector<uchar> m_out;  // the first m_size bytes are written
+    std::size_t m_size = 0;
     std::uint64_t m_acc = 0;
     int m_fill = 0;
 };
