@@ -26,19 +26,12 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "thread_setting.h"
+
 namespace petales {
 
-int threadsFromSetting(const char* setting) {
-    if (setting == nullptr || *setting < '0' || *setting > '9') return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(setting, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 1 || value > INT_MAX) return 0;
-    return static_cast<int>(value);
-}
-
 int segmentationThreads() {
-    const int asked = threadsFromSetting(std::getenv("COROLANE_THREADS"));
+    const int asked = corolane::threadsFromSetting(std::getenv(corolane::kThreadsVariable));
     return asked > 0 ? asked : cv::getNumberOfCPUs();
 }
 

@@ -10,10 +10,6 @@ namespace petales {
 /// (the batch sets it to its share of the cores), else every core.
 int segmentationThreads();
 
-/// The thread count that `setting` asks for, or 0 when it is no positive integer (null, empty,
-/// signs, blanks, trailing characters or an overflow).
-int threadsFromSetting(const char* setting);
-
 /// cv::grabCut(image, labels, cv::Rect(), backgroundModel, foregroundModel, iterations,
 /// cv::GC_INIT_WITH_MASK) with empty models, computed on `threads` threads: the same labels and
 /// models bit for bit, and cv::theRNG() left in the same state. Returns false, with `labels`,

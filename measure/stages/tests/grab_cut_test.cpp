@@ -244,22 +244,4 @@ TEST(GrabCutWithMask, SampleScanCropsMatchTheLibrary) {
     EXPECT_GT(compared, 0);
 }
 
-struct SettingCase {
-    const char* name;
-    const char* setting;
-    int threads;
-};
-class ThreadsSetting : public ::testing::TestWithParam<SettingCase> {};
-TEST_P(ThreadsSetting, OnlyAPositiveIntegerCounts) {
-    EXPECT_EQ(threadsFromSetting(GetParam().setting), GetParam().threads);
-}
-INSTANTIATE_TEST_SUITE_P(Cases, ThreadsSetting,
-                         ::testing::Values(SettingCase{"four", "4", 4}, SettingCase{"one", "1", 1},
-                                           SettingCase{"zero", "0", 0}, SettingCase{"negative", "-2", 0},
-                                           SettingCase{"plus", "+3", 0}, SettingCase{"blankFirst", " 3", 0},
-                                           SettingCase{"trailing", "3x", 0}, SettingCase{"empty", "", 0},
-                                           SettingCase{"word", "all", 0}, SettingCase{"unset", nullptr, 0},
-                                           SettingCase{"overflow", "99999999999999999999", 0}),
-                         [](const auto& i) { return std::string(i.param.name); });
-
 }  // namespace
