@@ -75,3 +75,13 @@ int nettoyerDossiersAbandonnes(const QString& parent, const QString& prefixe, in
     }
     return retires;
 }
+
+namespace {
+QString modeleApresNettoyage(const QString& parent, const QString& prefixe) {
+    (void)nettoyerDossiersAbandonnes(parent, prefixe);
+    return parent + QLatin1Char('/') + prefixe + QStringLiteral("XXXXXX");
+}
+}  // namespace
+
+DossierTemporaire::DossierTemporaire(const QString& parent, const QString& prefixe)
+    : m_dir(modeleApresNettoyage(parent, prefixe)), m_verrou(m_dir.path()) {}

@@ -3,6 +3,7 @@
 // (the tools' outputs are judged by what is found afterwards), but reported as values here.
 
 #include <QString>
+#include <QTemporaryDir>
 
 /// Deletes the folder and everything in it. True when it did not exist (or is not a folder)
 /// or has been deleted; false when something could not be removed. A link to a folder is
@@ -45,3 +46,17 @@ private:
 /// made and not yet held, and one of a running older version, which holds none. Gives how
 /// many were removed.
 int nettoyerDossiersAbandonnes(const QString& parent, const QString& prefixe, int ageMinimumS = 3600);
+
+/// A run's temporary folder "<parent>/<prefixe>XXXXXX", held for as long as the object lives and
+/// removed with it. What killed runs left there under that prefix is removed first.
+class DossierTemporaire {
+public:
+    DossierTemporaire(const QString& parent, const QString& prefixe);
+    bool isValid() const { return m_dir.isValid(); }
+    QString errorString() const { return m_dir.errorString(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    VerrouDossier m_verrou;  // after m_dir: taken once it exists
+};

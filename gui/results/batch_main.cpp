@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <csignal>
@@ -76,15 +75,10 @@ void installerSignaux() {
 int main(int argc, char** argv) {
     // Without a session (a server, a cluster job) Qt would make a runtime folder in the temporary
     // folder, left there, and say so on standard error: a private one goes at the end instead.
-    std::unique_ptr<QTemporaryDir> dossierRuntime;
-    std::unique_ptr<VerrouDossier> verrouRuntime;
+    std::unique_ptr<DossierTemporaire> dossierRuntime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        (void)nettoyerDossiersAbandonnes(QDir::tempPath(), QStringLiteral("corolane-runtime-"));
-        dossierRuntime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corolane-runtime-XXXXXX"));
-        if (dossierRuntime->isValid()) {
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
-            verrouRuntime = std::make_unique<VerrouDossier>(dossierRuntime->path());
-        }
+        dossierRuntime = std::make_unique<DossierTemporaire>(QDir::tempPath(), QStringLiteral("corolane-runtime-"));
+        if (dossierRuntime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
     }
     // The contact sheet and the plots are drawn offscreen whatever QT_QPA_PLATFORM says: no display
     // is needed or used, and the tools started keep the environment as it was.
@@ -159,7 +153,7 @@ int main(int argc, char** argv) {
     QStringList manquants;  // petals and scans without values, for the closing lines
     bool scanSansPetale = false;
     QList<QStringList> lignesTableau;
-    QStringList chemins, dossiers;
+    QStringList chemins, dossiers, destinations;
     for (const QString& s : scans) {
         const QString chemin = QDir(depart).absoluteFilePath(s);
         // Two scans of the same name must not replace each other's results.
@@ -168,9 +162,8 @@ int main(int argc, char** argv) {
         for (int i = 2; dossiers.contains(dossier, Qt::CaseInsensitive); ++i) dossier = base + QStringLiteral("_%1").arg(i);
         chemins << chemin;
         dossiers << dossier;
+        destinations << dossierSortie + QLatin1Char('/') + dossier;
     }
-    QStringList destinations;
-    for (const QString& dossier : dossiers) destinations << dossierSortie + QLatin1Char('/') + dossier;
 
     auto debut = [&](int k) {
         ecrire(stderr, QStringLiteral("Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(QFileInfo(chemins.at(k)).fileName()));

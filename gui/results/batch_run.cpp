@@ -1,12 +1,11 @@
 #include "batch_run.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -139,8 +138,6 @@ int compterDossiersPetales(const QString& resultsDir) {
     return n;
 }
 
-constexpr const char* kPrefixeDossierTravail = "corolane-petale-";
-
 void viderDossier(const QString& dossier) {
     const QDir dir(dossier);
     for (const QFileInfo& fi : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -242,13 +239,9 @@ BilanBatch BatchRun::run() {
 
     const int workers = std::clamp(m_runner.parallel() ? m_workers : 1, 1, std::max(1, total));
     const QString racine = m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot;
-    // What runs killed earlier left in the same place goes first.
-    (void)nettoyerDossiersAbandonnes(racine, QLatin1String(kPrefixeDossierTravail));
-    std::vector<std::unique_ptr<QTemporaryDir>> dossiersTravail;
-    std::vector<std::unique_ptr<VerrouDossier>> verrous;
+    std::vector<std::unique_ptr<DossierTemporaire>> dossiersTravail;
     for (int w = 0; w < workers && total > 0; ++w) {
-        auto d = std::make_unique<QTemporaryDir>(racine + QLatin1Char('/') + QLatin1String(kPrefixeDossierTravail) +
-                                                 QStringLiteral("XXXXXX"));
+        auto d = std::make_unique<DossierTemporaire>(racine, QStringLiteral("corolane-petale-"));
         if (!d->isValid()) {
             BilanBatch bilan;
             bilan.nombrePetales = total;
@@ -256,7 +249,6 @@ BilanBatch BatchRun::run() {
                               .arg(QDir::toNativeSeparators(racine), d->errorString());
             return bilan;
         }
-        verrous.push_back(std::make_unique<VerrouDossier>(d->path()));
         dossiersTravail.push_back(std::move(d));
     }
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -71,8 +70,7 @@ struct HeadlessBatch::ScanEnCours {
     ResultatScan r;
     bool fini = false;  // `r` is the scan's end: no stage is left
     std::unique_ptr<StagedFolder> staged;
-    std::unique_ptr<QTemporaryDir> decoupe;
-    std::unique_ptr<VerrouDossier> verrou;
+    std::unique_ptr<DossierTemporaire> decoupe;
     QString petales, resultats;
     ResultsModel model;
     VignettesPlanche vignettes;  // the contact sheet's pictures, read as the petals are filed
@@ -110,9 +108,7 @@ void HeadlessBatch::decouper(ScanEnCours& s) {
                            .arg(QDir::toNativeSeparators(destination), s.staged->errorString()));
 
     const QString racine = dossierTemporaire();
-    (void)nettoyerDossiersAbandonnes(racine, QStringLiteral("corolane-decoupe-"));
-    s.decoupe = std::make_unique<QTemporaryDir>(racine + QStringLiteral("/corolane-decoupe-XXXXXX"));
-    s.verrou = std::make_unique<VerrouDossier>(s.decoupe->path());
+    s.decoupe = std::make_unique<DossierTemporaire>(racine, QStringLiteral("corolane-decoupe-"));
     s.petales = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
     if (!s.decoupe->isValid() || !QDir().mkpath(s.petales))
         return s.echec(QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")

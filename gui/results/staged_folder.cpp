@@ -15,17 +15,12 @@ QString prefixe(const QString& destination) {
     return QStringLiteral(".") + QFileInfo(destination).fileName() + QStringLiteral(".partiel-");
 }
 
-QString modele(const QString& destination) {
-    const QString parent = QFileInfo(destination).absolutePath();
-    (void)nettoyerDossiersAbandonnes(parent, prefixe(destination));
-    return parent + QLatin1Char('/') + prefixe(destination) + QStringLiteral("XXXXXX");
-}
-
 QString raison(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 }  // namespace
 
 StagedFolder::StagedFolder(const QString& destination)
-    : m_destination(QFileInfo(destination).absoluteFilePath()), m_dir(modele(destination)), m_verrou(m_dir.path()) {
+    : m_destination(QFileInfo(destination).absoluteFilePath()),
+      m_dir(QFileInfo(destination).absolutePath(), prefixe(destination)) {
     // A temporary folder is private to its owner; the results are an ordinary folder.
     const mode_t masque = ::umask(0);
     (void)::umask(masque);

@@ -4,7 +4,6 @@
 // and never loses the earlier one.
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include "file_ops.h"
 
@@ -30,6 +29,5 @@ public:
 
 private:
     QString m_destination;
-    QTemporaryDir m_dir;
-    VerrouDossier m_verrou;  // after m_dir: taken once it exists
+    DossierTemporaire m_dir;
 };
