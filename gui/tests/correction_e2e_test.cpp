@@ -14,7 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "console_runner.h"
+#include "console_window.h"
 #include "correction_overlay.h"
 #include "fakes.h"
 #include "main_window.h"
@@ -47,11 +47,9 @@ void correctToTruth(const petal_synth::PetalSpec& design, const char* label) {
     const petal_synth::PetalCrop crop = petal_synth::renderCrop(design);
     ASSERT_TRUE(cv::imwrite(folder.path("PETALES/leaflet.jpg_0.jpg").toStdString(), crop.image));
 
-    ScriptedDialogs dialogs;
-    ConsoleRunner runner(folder.dir());
-    TForm1 form(folder.dir(), runner, dialogs);
-    runner.setParentWindow(&form);
-    form.show();
+    ConsoleWindow window(folder);
+    ScriptedDialogs& dialogs = window.dialogs;
+    TForm1& form = window.form;
     dialogs.openAnswers << folder.path("PETALES/leaflet.jpg_0.jpg");
     form.Button8Click();
     form.Button2Click();  // whatever the default claw finder made of it

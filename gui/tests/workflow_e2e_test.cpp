@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "console_runner.h"
+#include "console_window.h"
 #include "fakes.h"
 #include "main_window.h"
 #include "program_folder.h"
@@ -18,11 +18,9 @@ TEST(SinglePetalWorkflow, MeasuresAPetalOfTheSampleScanWithTheRealTools) {
     ASSERT_NO_FATAL_FAILURE(copyFromProgramFolder(
         folder, {"Sectorin", "petales", "lance_semantic2.bat", "mmpose.exe", "update.bat", "scan_exemple.jpg"}));
 
-    ScriptedDialogs dialogs;
-    ConsoleRunner runner(folder.dir());
-    TForm1 form(folder.dir(), runner, dialogs);
-    runner.setParentWindow(&form);
-    form.show();
+    ConsoleWindow window(folder);
+    ScriptedDialogs& dialogs = window.dialogs;
+    TForm1& form = window.form;
 
     dialogs.openAnswers << folder.path("scan_exemple.jpg");
     form.Button1Click();

@@ -65,6 +65,20 @@ private:
     int m_crops;
     FakeMeasureRunner m_measure;
 };
+
+// Scans "<folder>/<name>.jpg", readable by the fake cut or not, each with its results folder in
+// "<folder>/out", which exists.
+struct Scans {
+    Scans(const QString& folder, std::initializer_list<std::pair<const char*, bool>> scans) {
+        QDir().mkpath(folder + "/out");
+        for (const auto& [name, readable] : scans) {
+            paths << folder + "/" + name + ".jpg";
+            destinations << folder + "/out/RESULTATS_" + name;
+            ecrireOctets(paths.last(), readable ? "a readable scan" : "not a scan");
+        }
+    }
+    QStringList paths, destinations;
+};
 }  // namespace
 
 TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
@@ -124,16 +138,9 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
 TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path() + "/prog";
-    QStringList scans, destinations;
-    for (const char* name : {"a", "b", "c"}) {
-        scans << tmp.path() + "/" + name + ".jpg";
-        destinations << tmp.path() + "/out/RESULTATS_" + name;
-        ecrireOctets(scans.last(), "a readable scan");
-    }
-    ecrireOctets(tmp.path() + "/broken.jpg", "not a scan");
-    scans.insert(1, tmp.path() + "/broken.jpg");
-    destinations.insert(1, tmp.path() + "/out/RESULTATS_broken");
-    QDir().mkpath(tmp.path() + "/out");
+    const Scans s(tmp.path(), {{"a", true}, {"broken", false}, {"b", true}, {"c", true}});
+    const QStringList& scans = s.paths;
+    const QStringList& destinations = s.destinations;
 
     FakeChain chain(3);
     std::mutex m;
@@ -203,13 +210,9 @@ TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
 // half-made is left, and no later scan is cut.
 TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
     QTemporaryDir tmp;
-    QStringList scans, destinations;
-    for (const char* name : {"a", "b", "c"}) {
-        scans << tmp.path() + "/" + name + ".jpg";
-        destinations << tmp.path() + "/out/RESULTATS_" + name;
-        ecrireOctets(scans.last(), "a readable scan");
-    }
-    QDir().mkpath(tmp.path() + "/out");
+    const Scans s(tmp.path(), {{"a", true}, {"b", true}, {"c", true}});
+    const QStringList& scans = s.paths;
+    const QStringList& destinations = s.destinations;
     FakeChain chain(4);
     HeadlessBatch batch(chain, tmp.path() + "/prog");
     batch.setWorkers(2);
