@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "deflate_brut.h"
+
 namespace {
 // Rows deflated as one piece: large enough that cutting the stream costs nothing in size,
 // small enough that a 2400 by 1456 plot keeps every core busy.
@@ -51,18 +53,10 @@ void deflaterBande(const QImage& image, int debut, int fin, bool derniere, Bande
     b.taille = static_cast<uLong>(filtre.size());
     b.adler = adler32_z(adler32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(filtre.constData()), filtre.size());
 
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    // A sync flush leaves the stream open and byte-aligned, so the bands join into one stream.
-    b.flux.resize(static_cast<qsizetype>(deflateBound(&z, b.taille) + 16));
-    z.next_in = reinterpret_cast<Bytef*>(filtre.data());
-    z.avail_in = static_cast<uInt>(filtre.size());
-    z.next_out = reinterpret_cast<Bytef*>(b.flux.data());
-    z.avail_out = static_cast<uInt>(b.flux.size());
-    const int r = deflate(&z, derniere ? Z_FINISH : Z_SYNC_FLUSH);
-    b.ok = derniere ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0 && z.avail_out > 0);
-    b.flux.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
+    // Every band but the last is left open and byte-aligned, so the bands join into one stream.
+    FluxDeflate d = deflaterBrut(filtre.constData(), filtre.size(), !derniere);
+    b.ok = d.ok;
+    b.flux = std::move(d.flux);
 }
 
 void ajouterMot(QByteArray& a, quint32 v) {

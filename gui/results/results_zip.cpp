@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "deflate_brut.h"
+
 namespace {
 QString texteErreur(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
 
@@ -71,33 +73,19 @@ void deflater(Entree& e) {
         e.erreurSysteme = EIO;
         return;
     }
-    const QFileInfo info(e.chemin);
-    e.mtime = static_cast<time_t>(info.lastModified().toSecsSinceEpoch());
-    e.mode = modeUnix(info.permissions());
+    e.mtime = static_cast<time_t>(e.modifie.toSecsSinceEpoch());
+    e.mode = modeUnix(avant.permissions());
     e.taille = static_cast<zip_uint64_t>(donnees.size());
     e.crc = static_cast<zip_uint32_t>(
         crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(donnees.constData()), donnees.size()));
 
-    z_stream z{};
-    // -15: a bare Deflate stream, as a ZIP entry holds it (no zlib header, no Adler-32).
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        e.erreurZip = ZIP_ER_MEMORY;
+    FluxDeflate d = deflaterBrut(donnees.constData(), donnees.size());
+    if (!d.ok) {
+        e.erreurZip = d.demarre ? ZIP_ER_INTERNAL : ZIP_ER_MEMORY;
         return;
     }
-    e.flux.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(donnees.size()))));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(donnees.constData()));
-    z.avail_in = static_cast<uInt>(donnees.size());
-    z.next_out = reinterpret_cast<Bytef*>(e.flux.data());
-    z.avail_out = static_cast<uInt>(e.flux.size());
-    const int fin = deflate(&z, Z_FINISH);
-    e.tailleCompressee = z.total_out;
-    deflateEnd(&z);
-    if (fin != Z_STREAM_END) {
-        e.erreurZip = ZIP_ER_INTERNAL;
-        e.flux.clear();
-        return;
-    }
-    e.flux.resize(static_cast<qsizetype>(e.tailleCompressee));
+    e.tailleCompressee = static_cast<zip_uint64_t>(d.flux.size());
+    e.flux = std::move(d.flux);
 }
 
 // Deflates the entries on several threads, in archive order, at most `avance` entries ahead of
