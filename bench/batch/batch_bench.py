@@ -36,29 +36,19 @@ printf '"Largeur (mm) : ";;\\r\\n"10,5";"21,17";"19,05";"4,23";"0";"50";"55,56";
 """
 
 
-def stand_in_folder(folder, app, seconds):
-    """A program folder of links to the real programs, with a stand-in for the measurement tool."""
-    folder.mkdir()
-    for name in ("corolane-batch", "Sectorin", "update.bat"):
-        (folder / name).symlink_to(app / name)
-    petales = folder / "petales"
-    petales.write_text(STAND_IN.format(seconds=seconds))
-    petales.chmod(0o755)
-    return str(folder / "corolane-batch")
-
-
+# The real measurement tool, always on the same number of threads.
 THREADS = """#!/bin/sh
 COROLANE_THREADS={threads} exec "{petales}" "$@"
 """
 
 
-def threads_folder(folder, app, threads):
-    """A program folder of links to the real programs, whose measurement tool always uses `threads` threads."""
+def program_folder(folder, app, petales_script):
+    """A program folder of links to the real programs, whose measurement tool is `petales_script`."""
     folder.mkdir()
     for name in ("corolane-batch", "Sectorin", "update.bat"):
         (folder / name).symlink_to(app / name)
     petales = folder / "petales"
-    petales.write_text(THREADS.format(threads=threads, petales=app / "petales"))
+    petales.write_text(petales_script)
     petales.chmod(0o755)
     return str(folder / "corolane-batch")
 
@@ -145,10 +135,11 @@ def main():
             synth.append(f"length_mm={args.length_mm}")
         subprocess.run(synth, check=True)
         batch = args.batch
+        app = Path(args.batch).resolve().parent
         if args.stand_in > 0:
-            batch = stand_in_folder(tmp / "prog", Path(args.batch).resolve().parent, args.stand_in)
+            batch = program_folder(tmp / "prog", app, STAND_IN.format(seconds=args.stand_in))
         elif args.measure_threads > 0:
-            batch = threads_folder(tmp / "prog", Path(args.batch).resolve().parent, args.measure_threads)
+            batch = program_folder(tmp / "prog", app, THREADS.format(threads=args.measure_threads, petales=app / "petales"))
         scans = [str(scan)]
         for i in range(2, args.scans + 1):
             copy = tmp / f"bench{i}.jpg"
@@ -174,7 +165,7 @@ def main():
                     steps[k] = phases(elapsed, lines)
                 shutil.rmtree(out)
             times[k] = best
-        cut = cut_alone(Path(args.batch).resolve().parent, scan, tmp, args.repeat)
+        cut = cut_alone(app, scan, tmp, args.repeat)
 
     t1 = times.get(1)
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
