@@ -23,7 +23,26 @@ constexpr const char* kWarningPrefix = "Attention : ";
 constexpr double kBorderBandShare = 0.01;    // the outer band: 1 % of the width and of the height
 constexpr double kMaxBrightBorderPct = 2.0;  // more of the band brighter than 50: background too bright
 constexpr double kLargeCropFactor = 2.5;     // a crop of more than this times the median area
+// With two crops the median is their mean, so neither can stand out: the sizes are compared from three on.
 constexpr std::size_t kMinPetalsToCompare = 3;
+// A crop's warning names its crop first, so a reader of these lines can tie it to the crop:
+// "Attention : le pétale " + crop file name + " " + the text. The scan's own warnings never start so.
+constexpr const char* kCropWarningLead = "le pétale ";
+constexpr const char* kNoPetalWarning = "aucun pétale n'a été trouvé dans le scan";
+// A long thin strip: its length this many times its mean width. The narrowest petals drawn or scanned
+// come to 6 to 10; a scanner lid's edge, a ruler, or a scan's bright rim 20 and more.
+constexpr double kStripElongation = 15.0;
+// Two lobes: a waist, a segment between two points of the outline that cuts it into two parts, the
+// smaller holding at least this share of the area, the segment no longer than this share of the smaller
+// part's width (the square root of its area). Measured: single drawn petals 0,9 to 1,8, the real lobed
+// potato leaves 0,73 and more, a strap about 0,6; two drawn petals touching side by side 0,39, end to end
+// 0,14, the derived real scans' two leaves touching 0,08 and two leaves joined by a pale band 0,20.
+constexpr double kLobeMinAreaShare = 0.25;
+constexpr double kMaxNeckShare = 0.5;
+constexpr double kWaistSearchShare = 1.5;    // waists looked for up to this share, to tell how far a petal is
+constexpr std::size_t kWaistSamples = 400;  // points of the outline tried as the ends of a waist
+// A two-lobed outline of this many times the median petal area, or more, is taken for two petals touching.
+constexpr double kMergedAreaFactor = 1.4;
 
 constexpr const char* kVersionPrefix = "opencv version : ";
 constexpr const char* kCannotRead = "Cannot read the image: ";
