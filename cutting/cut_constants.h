@@ -33,13 +33,17 @@ constexpr const char* kNoPetalWarning = "aucun pétale n'a été trouvé dans le
 // come to 6 to 10; a scanner lid's edge, a ruler, or a scan's bright rim 20 and more.
 constexpr double kStripElongation = 15.0;
 // Two lobes: a waist, a segment between two points of the outline that cuts it into two parts, the
-// smaller holding at least this share of the area, the segment no longer than this share of the smaller
-// part's width (the square root of its area). Measured: single drawn petals 0,9 to 1,8, the real lobed
-// potato leaves 0,73 and more, a strap about 0,6; two drawn petals touching side by side 0,39, end to end
-// 0,14, the derived real scans' two leaves touching 0,08 and two leaves joined by a pale band 0,20.
+// smaller holding at least a quarter of the area, with the segment short beside the smaller part's width
+// (the square root of its area) and beside how far that part reaches along the segment: a lobe bulges
+// out beyond its neck, a petal cut across does not. Measured (width share, reach share): single drawn
+// petals of every design 0,9 and 0,69 or more, the real scans' single leaves 0,73 and 0,43 or more (a
+// lobed potato leaf, a leaf with its petiole); touching pairs: drawn leaflets side by side 0,39 and 0,17,
+// drawn petals end to end 0,14 and 0,21, two slim ellipses 4 pixels into each other 0,61 and 0,33, the
+// real scans' two leaves touching 0,08 and 0,03, two leaves joined by a pale band 0,20 and 0,09.
 constexpr double kLobeMinAreaShare = 0.25;
-constexpr double kMaxNeckShare = 0.5;
-constexpr double kWaistSearchShare = 1.5;    // waists looked for up to this share, to tell how far a petal is
+constexpr double kMaxNeckShare = 0.7;
+constexpr double kMaxBulgeShare = 0.38;
+constexpr double kWaistSearchShare = 1.5;    // waists looked for up to this width share, to tell how far a petal is
 constexpr std::size_t kWaistSamples = 400;  // points of the outline tried as the ends of a waist
 // A two-lobed outline of this many times the median petal area, or more, is taken for two petals touching.
 constexpr double kMergedAreaFactor = 1.4;

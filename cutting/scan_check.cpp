@@ -84,8 +84,11 @@ OutlineShape outlineShape(const Outline& o) {
     const double smallestPart = kLobeMinAreaShare * std::abs(whole) / 2;
     // No neck can pass that is longer than this share of the width of half the outline.
     const double longestNeck2 = kWaistSearchShare * kWaistSearchShare * std::abs(whole) / 4;
-    double bestShare = -1, bestNeck = 0;
-    for (std::size_t i = 0; i < m; ++i)
+    double bestShare = -1, bestNeck = -1, bestBulge = -1;
+    for (std::size_t i = 0; i < m; ++i) {
+        double share_i = -1;
+        std::size_t j_i = 0;
+        bool smallerFirst = true;  // the smaller part is the run from i to j
         for (std::size_t j = i + 2; j < m; ++j) {
             const double dx = q[i].x - q[j].x, dy = q[i].y - q[j].y, neck2 = dx * dx + dy * dy;
             if (neck2 > longestNeck2) continue;
@@ -95,13 +98,32 @@ OutlineShape outlineShape(const Outline& o) {
             const double smaller = std::min(std::abs(part), std::abs(rest)) / 2;
             if (smaller < smallestPart) continue;
             const double share = std::sqrt(neck2 / smaller);
-            if (bestShare < 0 || share < bestShare) {
-                bestShare = share;
-                bestNeck = std::sqrt(neck2);
+            if (share_i < 0 || share < share_i) {
+                share_i = share;
+                j_i = j;
+                smallerFirst = std::abs(part) <= std::abs(rest);
             }
         }
+        if (share_i < 0) continue;
+        if (bestShare < 0 || share_i < bestShare) bestShare = share_i;
+        // How far the smaller part reaches along the cut, beyond its ends: a lobe bulges, a cut petal does not.
+        const cv::Point2d along = q[j_i] - q[i];
+        const double neck = std::hypot(along.x, along.y);
+        double lo = 0, hi = 0;
+        const std::size_t from = smallerFirst ? i : j_i, to = smallerFirst ? j_i : i + m;
+        for (std::size_t k = from; k <= to; ++k) {
+            const cv::Point2d d = q[k % m] - q[i];
+            const double t = neck > 0 ? (d.x * along.x + d.y * along.y) / neck : std::hypot(d.x, d.y);
+            lo = std::min(lo, t);
+            hi = std::max(hi, t);
+        }
+        const double bulge = hi > lo ? neck / (hi - lo) : 1.0;
+        if (bestBulge < 0 || bulge < bestBulge) bestBulge = bulge;
+        if (share_i <= kMaxNeckShare && bulge <= kMaxBulgeShare && (bestNeck < 0 || neck < bestNeck)) bestNeck = neck;
+    }
     shape.waistShare = bestShare;
-    if (bestShare >= 0 && bestShare <= kMaxNeckShare) shape.neckPx = bestNeck;
+    shape.bulgeShare = bestBulge;
+    shape.neckPx = bestNeck;
     return shape;
 }
 

@@ -18,7 +18,8 @@ struct OutlineShape {
     double areaPx = 0;                        // inside the outline
     double longSidePx = 0, shortSidePx = 0;  // of its tightest rectangle, before the margin
     double waistShare = -1;  // the narrowest waist over the smaller part's width; -1 when no cut qualifies
-    double neckPx = -1;      // that waist's length when it makes two lobes (share up to 0,5); -1 otherwise
+    double bulgeShare = -1;  // the least of a waist over the smaller part's reach along it
+    double neckPx = -1;      // the shortest waist that makes two lobes; -1 when it has none
 
     /// Length over mean width: the rectangle's long side squared over the area. A straight band's aspect,
     /// and for a bent one what its aspect would be straightened; an ellipse's is 1,27 times its aspect.
@@ -29,9 +30,9 @@ struct OutlineShape {
 };
 
 /// The outline's area, its rectangle's sides and its two lobes if any: a segment between two points of the
-/// outline that leaves at least a quarter of the area on each side and is short beside the smaller part's
-/// width. A petal's claw or notch never qualifies: the claw holds too little of the area, the sides of a
-/// notch lie as far apart as the petal is wide.
+/// outline that leaves at least a quarter of the area on each side, short beside the smaller part's width
+/// and beside that part's reach along it. A petal's claw or notch never qualifies: the claw holds too little
+/// of the area, the sides of a notch lie as far apart as the petal is wide.
 OutlineShape outlineShape(const Outline& outline);
 
 /// Share of the scan's outer band (1 % of its width on the left and right, 1 % of its height at the top

@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
 #include "cut.h"
+#include "cut_constants.h"
 #include "cut_run.h"
 #include "fixtures.h"
 #include "petal_synth.h"
+#include "scan_synth.h"
 
 namespace sectorin {
 namespace {
@@ -21,111 +23,292 @@ using test::drawScan;
 using test::Petal;
 using test::ScratchDir;
 
-// The warnings a cut of `scan` writes on its standard error.
-std::vector<std::string> warningsOfCut(const cv::Mat& scan) {
-    ScratchDir dir;
-    EXPECT_TRUE(cv::imwrite((dir.path() / "leaflet.png").string(), scan));
-    std::ostringstream out, err;
-    EXPECT_EQ(cutScan("leaflet.png", dir.path(), out, err), 0);
-    EXPECT_EQ(out.str(), "");  // standard output keeps the version line alone
+struct CutWarnings {
     std::vector<std::string> lines;
+    PetalPlan plan;  // of the scan as the tool read it
+};
+
+// The warnings a cut of `scan`, written as a JPEG file with that resolution, gives on standard error.
+CutWarnings warningsOfCut(const cv::Mat& scan, scan_synth::Resolution resolution = {}) {
+    ScratchDir dir;
+    EXPECT_TRUE(scan_synth::writeJpeg((dir.path() / "leaflet.jpg").string(), scan, resolution));
+    std::ostringstream out, err;
+    EXPECT_EQ(cutScan("leaflet.jpg", dir.path(), out, err), 0);
+    EXPECT_EQ(out.str(), "");  // standard output keeps the version line alone
+    CutWarnings w;
     std::istringstream in(err.str());
     for (std::string line; std::getline(in, line);) {
-        EXPECT_EQ(line.rfind("Attention : ", 0), 0u) << line;
-        lines.push_back(line);
+        EXPECT_EQ(line.rfind(kWarningPrefix, 0), 0u) << line;
+        w.lines.push_back(line);
     }
-    return lines;
+    cv::Mat grey;
+    cv::cvtColor(cv::imread((dir.path() / "leaflet.jpg").string()), grey, cv::COLOR_BGR2GRAY);
+    w.plan = planPetals(petalMask(grey));
+    return w;
+}
+
+enum class Kind { Background, NoPetal, Edge, Strip, Merged, Large };
+const char* kindName(Kind k) {
+    static const char* const names[] = {"background", "noPetal", "edge", "strip", "merged", "large"};
+    return names[int(k)];
+}
+
+// One warning as a reader of the lines sees it: its kind, and the crop it names (-1: the scan's).
+struct Said {
+    Kind kind;
+    int crop;
+    bool operator<(const Said& o) const { return std::tie(crop, kind) < std::tie(o.crop, o.kind); }
+    bool operator==(const Said& o) const { return crop == o.crop && kind == o.kind; }
+};
+void PrintTo(const Said& s, std::ostream* os) { *os << kindName(s.kind) << "@" << s.crop; }
+
+// Reads the lines the way the batch ties them to crops: "Attention : le pétale " + crop file name + " ".
+// The scan's resolution is not this check's and is left out.
+std::vector<Said> readWarnings(const std::vector<std::string>& lines, std::size_t crops) {
+    std::vector<Said> said;
+    const std::string lead = std::string(kWarningPrefix) + kCropWarningLead;
+    for (const std::string& line : lines) {
+        if (line.find(" ppp") != std::string::npos) continue;
+        int crop = -1;
+        for (std::size_t n = 0; n < crops; ++n)
+            if (line.rfind(lead + "leaflet.jpg_" + std::to_string(n) + ".jpg ", 0) == 0) crop = int(n);
+        const auto has = [&line](const char* text) { return line.find(text) != std::string::npos; };
+        if (crop < 0 && has("le fond n'est pas assez sombre"))
+            said.push_back({Kind::Background, -1});
+        else if (crop < 0 && line == std::string(kWarningPrefix) + kNoPetalWarning)
+            said.push_back({Kind::NoPetal, -1});
+        else if (crop >= 0 && has(" touche le bord du scan"))
+            said.push_back({Kind::Edge, crop});
+        else if (crop >= 0 && has(" est une bande longue et étroite"))
+            said.push_back({Kind::Strip, crop});
+        else if (crop >= 0 && has(" a deux lobes joints par un col de "))
+            said.push_back({Kind::Merged, crop});
+        else if (crop >= 0 && has(" est bien plus grand que les autres"))
+            said.push_back({Kind::Large, crop});
+        else
+            ADD_FAILURE() << "a line no reader can place: " << line;
+    }
+    std::sort(said.begin(), said.end());
+    return said;
+}
+
+// The crop whose outline holds the point.
+int cropAt(const PetalPlan& plan, cv::Point2d p) {
+    for (std::size_t k = 0; k < plan.outlines.size(); ++k)
+        if (cv::pointPolygonTest(plan.outlines[k], cv::Point2f(p), false) >= 0) return int(k);
+    ADD_FAILURE() << "no crop at " << p;
+    return -2;
+}
+
+// A drawn scan and the points the expected warnings are tied to.
+struct Drawn {
+    cv::Mat image;
+    std::vector<cv::Point2d> marks;
+};
+Drawn fromLayout(const scan_synth::ScanLayout& layout) {
+    const scan_synth::DrawnScan d = scan_synth::drawScan(layout);
+    Drawn drawn{d.image, d.petalCentres};
+    drawn.marks.insert(drawn.marks.end(), d.stripCentres.begin(), d.stripCentres.end());
+    return drawn;
+}
+Drawn fromEllipses(cv::Size size, const std::vector<Petal>& petals, int brightTopRows = 0) {
+    Drawn d{drawScan(size, petals, true), {}};
+    if (brightTopRows > 0) d.image.rowRange(0, brightTopRows).setTo(cv::Scalar(90, 90, 90));
+    for (const Petal& p : petals) d.marks.emplace_back(p.centre);
+    d.marks.emplace_back(size.width / 2.0, 1.0);  // on the top strip, if any
+    return d;
 }
 
 const Petal kSingle{{0, 0}, {240, 90}, 0};
 Petal at(cv::Point2f centre, float angle = 0) { return {centre, kSingle.axes, angle}; }
 
-// Which crop a warning names: the one whose rectangle holds the given point of the drawing.
-struct Named {
-    const char* text;  // the warning with "%s" for the crop's file name
-    cv::Point2f inside;
+struct Expected {
+    Kind kind;
+    int mark;  // the index of the point in Drawn::marks; -1 for a warning on the scan
 };
-
 struct WarningCase {
     const char* name;
-    cv::Size size;
-    std::vector<Petal> petals;
-    int brightTopRows;  // a bright strip along the top edge, as a pale background leaves
-    std::vector<Named> expected;
+    std::function<Drawn()> draw;
+    std::vector<Expected> expected;  // every warning it must give; it must give no other
+    scan_synth::Resolution resolution{};
 };
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 class ScanCheck : public ::testing::TestWithParam<WarningCase> {};
-TEST_P(ScanCheck, WarnsOnItsDrawnScan) {
+TEST_P(ScanCheck, GivesTheWarningsOfItsDrawnScanAndNoOther) {
     const WarningCase& c = GetParam();
-    cv::Mat scan = drawScan(c.size, c.petals, true);
-    if (c.brightTopRows > 0) scan.rowRange(0, c.brightTopRows).setTo(cv::Scalar(90, 90, 90));
-    cv::Mat grey;
-    cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
-    const PetalPlan plan = planPetals(petalMask(grey));
-    std::vector<std::string> expected;
-    for (const Named& n : c.expected) {
-        std::string text = n.text;
-        const auto at = text.find("%s");
-        if (at != std::string::npos) {
-            std::size_t k = 0;
-            while (k < plan.rects.size() && cv::pointPolygonTest(plan.outlines[k], n.inside, false) < 0) ++k;
-            ASSERT_LT(k, plan.rects.size()) << "no petal at " << n.inside;
-            text.replace(at, 2, "leaflet.png_" + std::to_string(k) + ".jpg");
-            // The size against the median of the rectangles' areas, one decimal with a comma.
-            const auto ratioAt = text.find("%r");
-            if (ratioAt != std::string::npos) {
-                std::vector<double> areas;
-                for (const auto& r : plan.rects) areas.push_back(double(r.size.width) * r.size.height);
-                std::sort(areas.begin(), areas.end());
-                const double median = (areas[(areas.size() - 1) / 2] + areas[areas.size() / 2]) / 2;
-                char ratio[16];
-                std::snprintf(ratio, sizeof ratio, "%.1f", double(plan.rects[k].size.area()) / median);
-                std::string r = ratio;
-                std::replace(r.begin(), r.end(), '.', ',');
-                text.replace(ratioAt, 2, r);
-            }
-        }
-        expected.push_back(text);
-    }
-    EXPECT_EQ(warningsOfCut(scan), expected);
+    const Drawn drawn = c.draw();
+    const CutWarnings w = warningsOfCut(drawn.image, c.resolution);
+    std::vector<Said> expected;
+    for (const Expected& e : c.expected)
+        expected.push_back({e.kind, e.mark < 0 ? -1 : cropAt(w.plan, drawn.marks.at(std::size_t(e.mark)))});
+    std::sort(expected.begin(), expected.end());
+    std::ostringstream lines;
+    for (const std::string& l : w.lines) lines << l << "\n";
+    EXPECT_EQ(readWarnings(w.lines, w.plan.rects.size()), expected) << lines.str();
 }
-// Strips of 5 rows on a 900 x 600 scan: of the band's 2 x 900 x 6 + 2 x 9 x 588 = 21384 pixels, 4500 are
-// bright, 21,0 %. Three petals laid in a staircase touch: one crop of about three times the size of the
-// single petals' 271 x 121.
+
+using scan_synth::DensityUnit;
+const auto kTouching = [] { return fromLayout(scan_synth::touchingLeafletsLayout()); };
+// Petals 3 and 4 of the turned layout touch end to end; mark 5 is the strip.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanCheck,
     ::testing::Values(
-        WarningCase{"threeApart", {900, 600}, {at({200, 150}), at({600, 150}, 30), at({400, 420}, 80)}, 0, {}},
-        WarningCase{"paleBackground",
-                    {900, 600},
-                    {at({200, 200}), at({600, 200}, 30), at({400, 420}, 80)},
-                    5,
-                    {{"Attention : le fond n'est pas assez sombre : 21,0 % du bord du scan est plus clair que le "
-                      "seuil de 50 ; des bandes claires ou des pétales joints au fond peuvent être pris pour des "
-                      "pétales",
-                      {}},
-                     {"Attention : le pétale %s touche le bord du scan ; il est peut-être coupé", {450, 2}}}},
+        WarningCase{"threeApart",
+                    [] { return fromEllipses({900, 600}, {at({200, 150}), at({600, 150}, 30), at({400, 420}, 80)}); },
+                    {}},
+        // A pale band of 5 rows along the top: 21 % of the outer band, and a strip, not a petal.
+        WarningCase{"paleTopBand",
+                    [] { return fromEllipses({900, 600}, {at({200, 200}), at({600, 200}, 30), at({400, 420}, 80)}, 5); },
+                    {{Kind::Background, -1}, {Kind::Strip, 3}}},
         WarningCase{"petalOnTheEdge",
-                    {1200, 900},
-                    {at({100, 450}), at({600, 300}, 30), at({700, 650}, 80)},
-                    0,
-                    {{"Attention : le pétale %s touche le bord du scan ; il est peut-être coupé", {100, 450}}}},
-        WarningCase{"twoTouching",
-                    {1200, 900},
-                    {at({200, 150}), at({700, 150}, 20), at({1000, 500}, 60), at({300, 600}), at({415, 715}, 90),
-                     at({530, 830})},
-                    0,
-                    {{"Attention : le pétale %s est bien plus grand que les autres (%r fois la taille médiane) ; "
-                      "deux pétales se touchent peut-être",
-                      {300, 600}}}},
-        WarningCase{"dark", {300, 200}, {}, 0, {{"Attention : aucun pétale n'a été trouvé dans le scan", {}}}}),
+                    [] { return fromEllipses({1200, 900}, {at({100, 450}), at({600, 300}, 30), at({700, 650}, 80)}); },
+                    {{Kind::Edge, 0}}},
+        // Three petals laid in a staircase touch: one outline of three lobes.
+        WarningCase{"staircaseOfThree",
+                    [] {
+                        return fromEllipses({1200, 900}, {at({200, 150}), at({700, 150}, 20), at({1000, 500}, 60),
+                                                          at({300, 600}), at({415, 715}, 90), at({530, 830})});
+                    },
+                    {{Kind::Merged, 3}}},
+        WarningCase{"dark", [] { return fromEllipses({300, 200}, {}); }, {{Kind::NoPetal, -1}}},
+        // Six leaflets on pure black, two side by side touching: about twice the others' area.
+        WarningCase{"touchingLeaflets", kTouching, {{Kind::Merged, 3}}},
+        // Turned by 30 degrees: the outer band is the turn's black corners, yet the strip and the pair are told.
+        WarningCase{"turnedWithStripAndPair",
+                    [] { return fromLayout(scan_synth::turnedStripLayout(30)); },
+                    {{Kind::Merged, 3}, {Kind::Strip, 5}}},
+        WarningCase{"stripAndPairUnturned",
+                    [] { return fromLayout(scan_synth::turnedStripLayout(0)); },
+                    {{Kind::Merged, 3}, {Kind::Strip, 5}}},
+        // Petals lying along the four edges of a pure-black scan: their pixels are not a bright background.
+        WarningCase{"blackScanPetalsOnTheEdges",
+                    [] { return fromLayout(scan_synth::blackEdgeLayout(0)); },
+                    {{Kind::Edge, 0}, {Kind::Edge, 1}, {Kind::Edge, 2}, {Kind::Edge, 3}}},
+        WarningCase{"blackScanPetals2pxFromTheEdges", [] { return fromLayout(scan_synth::blackEdgeLayout(2)); }, {}},
+        WarningCase{"blackScanPetals6pxFromTheEdges", [] { return fromLayout(scan_synth::blackEdgeLayout(6)); }, {}},
+        // How the file states its resolution changes nothing the shapes say.
+        WarningCase{"touchingAt472PerCm", kTouching, {{Kind::Merged, 3}}, {DensityUnit::Dpcm, 472}},
+        WarningCase{"touchingWithoutResolution", kTouching, {{Kind::Merged, 3}}, {DensityUnit::None, 0}},
+        WarningCase{"edgesWithAspectOnly",
+                    [] { return fromLayout(scan_synth::blackEdgeLayout(6)); },
+                    {},
+                    {DensityUnit::Aspect, 1}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The generated scans a botanist would lay out well, the sample one and one with ends close to every edge,
 // give no warning.
 TEST(ScanCheck, NoWarningOnTheSampleScans) {
-    EXPECT_EQ(warningsOfCut(petal_synth::sampleScan(5).image), std::vector<std::string>{});
-    EXPECT_EQ(warningsOfCut(petal_synth::edgeScan().image), std::vector<std::string>{});
+    EXPECT_EQ(warningsOfCut(petal_synth::sampleScan(5).image).lines, std::vector<std::string>{});
+    EXPECT_EQ(warningsOfCut(petal_synth::edgeScan().image).lines, std::vector<std::string>{});
+}
+
+// The whole lines, as the window shows them: the crop's name first, then what is wrong and what to do.
+TEST(ScanCheck, WarningTextsNameTheCropFirst) {
+    const Drawn turned = fromLayout(scan_synth::turnedStripLayout(30));
+    const CutWarnings w = warningsOfCut(turned.image);
+    ASSERT_EQ(w.lines.size(), 2u);
+    const std::string pair = "leaflet.jpg_" + std::to_string(cropAt(w.plan, turned.marks[3])) + ".jpg";
+    const std::string strip = "leaflet.jpg_" + std::to_string(cropAt(w.plan, turned.marks[5])) + ".jpg";
+    const OutlineShape pairShape = outlineShape(w.plan.outlines[std::size_t(cropAt(w.plan, turned.marks[3]))]);
+    const OutlineShape stripShape = outlineShape(w.plan.outlines[std::size_t(cropAt(w.plan, turned.marks[5]))]);
+    std::vector<double> areas;
+    for (const Outline& o : w.plan.outlines)
+        if (!outlineShape(o).isStrip()) areas.push_back(outlineShape(o).areaPx);
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(areas.size(), 4u);
+    const auto comma = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", v);
+        std::string s = text;
+        std::replace(s.begin(), s.end(), '.', ',');
+        return s;
+    };
+    const std::string pairLine = "Attention : le pétale " + pair + " a deux lobes joints par un col de " +
+                                 std::to_string(cvRound(pairShape.neckPx)) + " pixels et " +
+                                 comma(pairShape.areaPx / ((areas[1] + areas[2]) / 2)) +
+                                 " fois l'aire médiane des pétales ; deux pétales se touchent sans doute : "
+                                 "écartez-les sur le scan";
+    const std::string stripLine = "Attention : le pétale " + strip + " est une bande longue et étroite (" +
+                                  comma(stripShape.elongation()) +
+                                  " fois plus longue que large) ; c'est sans doute une bande claire du scan (bord, "
+                                  "reflet, étiquette) et non un pétale";
+    // In crop order.
+    EXPECT_EQ(w.lines, (pair < strip ? std::vector<std::string>{pairLine, stripLine}
+                                     : std::vector<std::string>{stripLine, pairLine}));
+    // The strip drawn 1400 by 36 pixels.
+    EXPECT_NEAR(stripShape.elongation(), 1400.0 / 36, 3);
+}
+
+// The crops' sizes are compared from three crops on: with two, the median is their mean and neither can
+// stand out. A petal drawn 1,8 times as long and wide has 3,2 times the area, a single outline without
+// two lobes; the pair is two of the small ones touching side by side.
+struct CountCase {
+    const char* name;
+    std::vector<Petal> petals;
+    std::vector<Expected> expected;  // marks: the petals, in order
+};
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+class LargeCrop : public ::testing::TestWithParam<CountCase> {};
+TEST_P(LargeCrop, NeedsThreeCropsToCompare) {
+    const CountCase& c = GetParam();
+    const Drawn drawn = fromEllipses({1400, 700}, c.petals);
+    const CutWarnings w = warningsOfCut(drawn.image);
+    std::vector<Said> expected;
+    for (const Expected& e : c.expected) expected.push_back({e.kind, cropAt(w.plan, drawn.marks.at(std::size_t(e.mark)))});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(readWarnings(w.lines, w.plan.rects.size()), expected);
+}
+const Petal kBig{{300, 350}, {432, 162}, 90};
+Petal small(float x, float y) { return {{x, y}, kSingle.axes, 90}; }
+// Two small ones side by side, their rims 4 pixels into each other.
+const Petal kPairLeft = small(1100, 200), kPairRight = small(1186, 200);
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LargeCrop,
+    ::testing::Values(CountCase{"twoCrops", {kBig, small(700, 350)}, {}},
+                      CountCase{"threeCrops", {kBig, small(700, 200), small(700, 500)}, {{Kind::Large, 0}}},
+                      CountCase{"fourCrops",
+                                {kBig, small(700, 200), small(700, 500), small(900, 350)},
+                                {{Kind::Large, 0}}},
+                      CountCase{"threeCropsTwoLarge", {kBig, {{800, 350}, kBig.axes, 90}, small(1200, 350)}, {}},
+                      // Two lobes need no comparison: alone, the shape says it.
+                      CountCase{"pairAndOneOther", {kPairLeft, kPairRight, small(500, 350)}, {{Kind::Merged, 0}}},
+                      CountCase{"pairAmongThree",
+                                {kPairLeft, kPairRight, small(500, 200), small(500, 500), small(800, 350)},
+                                {{Kind::Merged, 0}}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Drawn outlines and what the shape says of them: the waist of two touching ellipses lies at their contact,
+// a single petal of any drawn design has none, nor has a notched or clawed one.
+TEST(OutlineShape, FindsTheWaistOfTwoLobesOnly) {
+    const auto outlineOf = [](const cv::Mat& mask) {
+        std::vector<Outline> outlines;
+        std::vector<cv::Vec4i> hierarchy;
+        findOutlines(mask, outlines, hierarchy);
+        EXPECT_EQ(outlines.size(), 1u);
+        return outlines.empty() ? Outline{} : outlines[0];
+    };
+    cv::Mat two = cv::Mat::zeros(400, 600, CV_8UC1);
+    cv::ellipse(two, cv::RotatedRect({200, 200}, {240, 90}, 90), 255, cv::FILLED);
+    cv::ellipse(two, cv::RotatedRect({286, 200}, {240, 90}, 90), 255, cv::FILLED);
+    const OutlineShape pair = outlineShape(outlineOf(two));
+    EXPECT_TRUE(pair.hasTwoLobes()) << pair.waistShare << " " << pair.bulgeShare;
+    EXPECT_LT(pair.bulgeShare, 0.35);  // the contact of 72 along lobes of 240
+    // 4 pixels of overlap on ellipses of 120 and 45 pixels' half axes: a contact of 2 sqrt(2 * 320 * 2) = 72.
+    EXPECT_NEAR(pair.neckPx, 72, 12);
+    EXPECT_FALSE(pair.isStrip());
+
+    for (const petal_synth::BladeShape s :
+         {petal_synth::BladeShape::Ovate, petal_synth::BladeShape::Elliptic, petal_synth::BladeShape::Obovate,
+          petal_synth::BladeShape::Orbicular, petal_synth::BladeShape::Narrow, petal_synth::BladeShape::VeryNarrow,
+          petal_synth::BladeShape::Strap}) {
+        petal_synth::PetalSpec spec = petal_synth::presetSpec(s);
+        spec.notchDepthMm = 1.0;
+        const OutlineShape one = outlineShape(outlineOf(petal_synth::renderCrop(spec, 30).petalMask));
+        EXPECT_FALSE(one.hasTwoLobes()) << petal_synth::shapeName(s);
+        // Well clear of two lobes' 0,38.
+        EXPECT_GT(one.bulgeShare, 0.5) << petal_synth::shapeName(s) << " " << one.waistShare;
+        EXPECT_FALSE(one.isStrip()) << petal_synth::shapeName(s);
+    }
 }
 
 // "More than 2 %": of the 396 pixels of a 100 x 100 mask's one-pixel band, 8 warn and 7 do not.
@@ -156,6 +339,22 @@ TEST(ScanCheck, BrightBorderCountsTheOuterBand) {
             band(cv::Rect(bx, by, size.width - 2 * bx, size.height - 2 * by)).setTo(0);
         EXPECT_EQ(brightBorderPct(m), 100.0 * cv::countNonZero(m & band) / cv::countNonZero(band)) << size;
     }
+}
+
+// A petal's own pixels in the band are not counted; a bright speck beside it still is.
+TEST(ScanCheck, BrightBorderLeavesOutThePetalsPixels) {
+    cv::Mat mask = cv::Mat::zeros(100, 100, CV_8UC1);
+    cv::ellipse(mask, cv::RotatedRect({50, 20}, {60, 40}, 0), 255, cv::FILLED);  // its top 0 to 1 pixel in the band
+    mask(cv::Rect(0, 60, 1, 20)).setTo(255);                                      // a speck along the left edge
+    std::vector<Outline> outlines;
+    std::vector<cv::Vec4i> hierarchy;
+    findOutlines(mask, outlines, hierarchy);
+    std::vector<Outline> petal;
+    for (const Outline& o : outlines)
+        if (cv::boundingRect(o).x > 0) petal.push_back(o);
+    ASSERT_EQ(petal.size(), 1u);
+    EXPECT_GT(brightBorderPct(mask), brightBorderPct(mask, petal));
+    EXPECT_NEAR(brightBorderPct(mask, petal), 100.0 * 20 / 396, 1e-9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 
 #include "cut_constants.h"
@@ -142,6 +143,20 @@ TEST(SectorinProgram, ScanBeyondTheSizeLimitEndsWithTwo) {
                                                     "leaflet.jpg: 20000 x 20000 pixels, more than " +
                                                     std::to_string(kMaxScanPixels) + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
+}
+
+// How a caller tells a scan without petals from the other ends: status 0 (the cut itself went well), the
+// version line alone on standard output, this one warning on standard error, and no crop.
+TEST(SectorinProgram, ScanWithoutPetalsSaysSo) {
+    ScratchDir dir;
+    cv::Mat scan(300, 400, CV_8UC3, cv::Scalar(20, 20, 20));
+    cv::circle(scan, {200, 150}, 20, cv::Scalar(200, 200, 200), cv::FILLED);  // a speck, 126 pixels round
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(), scan));
+    fs::create_directories(dir.path() / "PETALES");
+    EXPECT_EQ(runProgram(dir.path()), 0);
+    EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine);
+    EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kWarningPrefix) + kNoPetalWarning + "\n");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "PETALES"));
 }
 
 TEST(SectorinProgram, UnwritablePetalesEndsWithOne) {
