@@ -62,7 +62,7 @@ std::string cropWarning(const std::string& crop, const std::string& text) {
 
 }  // namespace
 
-bool OutlineShape::isStrip() const { return areaPx <= 0 || elongation() >= kStripElongation; }
+bool OutlineShape::isStrip() const { return elongation() >= kStripElongation; }
 
 OutlineShape outlineShape(const Outline& o) {
     OutlineShape shape;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct OutlineShape {
 
     /// Length over mean width: the rectangle's long side squared over the area. A straight band's aspect,
     /// and for a bent one what its aspect would be straightened; an ellipse's is 1,27 times its aspect.
-    double elongation() const { return areaPx > 0 ? longSidePx * longSidePx / areaPx : 0; }
+    /// A line one pixel wide encloses no area: it counts as its length's worth.
+    double elongation() const { return longSidePx * longSidePx / std::max({areaPx, double(longSidePx), 1.0}); }
     /// A long thin strip, straight or bent: at least 15 times longer than wide.
     bool isStrip() const;
     bool hasTwoLobes() const { return neckPx >= 0; }

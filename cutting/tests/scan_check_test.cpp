@@ -171,6 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {{Kind::Merged, 3}}},
         WarningCase{"dark", [] { return fromEllipses({300, 200}, {}); }, {{Kind::NoPetal, -1}}},
+        // A thread one pixel wide encloses no area at all.
+        WarningCase{"threadOnePixelWide",
+                    [] {
+                        Drawn d = fromEllipses({900, 600}, {at({200, 150}), at({600, 150}, 30), at({400, 420}, 80)});
+                        cv::line(d.image, {100, 560}, {800, 540}, cv::Scalar(230, 230, 230), 1, cv::LINE_8);
+                        d.marks.back() = {100, 560};
+                        return d;
+                    },
+                    {{Kind::Strip, 3}}},
         // Six leaflets on pure black, two side by side touching: about twice the others' area.
         WarningCase{"touchingLeaflets", kTouching, {{Kind::Merged, 3}}},
         // Turned by 30 degrees: the outer band is the turn's black corners, yet the strip and the pair are told.
@@ -200,6 +209,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanCheck, NoWarningOnTheSampleScans) {
     EXPECT_EQ(warningsOfCut(petal_synth::sampleScan(5).image).lines, std::vector<std::string>{});
     EXPECT_EQ(warningsOfCut(petal_synth::edgeScan().image).lines, std::vector<std::string>{});
+}
+
+// The derived real scans, as seen on their pictures: on leafarea_A2 the two left leaves touch at their
+// widest and a pale line runs along the left and top edges; the pliman leaves lie apart (one of the
+// leaflets on the scan's edge), the potato leaves are lobed but single.
+TEST(ScanCheck, RealScansWhenPresent) {
+    const fs::path derived = fs::path(SAMPLES_DIR) / "derived";
+    if (!fs::exists(derived / "leafarea_A2_inv.jpg")) GTEST_SKIP() << "no sample scans on this machine";
+    const auto kinds = [&](const char* file) {
+        const CutWarnings w = warningsOfCut(cv::imread((derived / file).string()));
+        std::vector<Kind> k;
+        for (const Said& s : readWarnings(w.lines, w.plan.rects.size())) k.push_back(s.kind);
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    EXPECT_EQ(kinds("leafarea_A2_inv.jpg"), (std::vector<Kind>{Kind::Background, Kind::Edge, Kind::Strip, Kind::Merged}));
+    EXPECT_EQ(kinds("pliman_mult_leaves_inv.jpg"), std::vector<Kind>{Kind::Edge});
+    EXPECT_EQ(kinds("pliman_potato_leaves_inv.jpg"), std::vector<Kind>{});
 }
 
 // The whole lines, as the window shows them: the crop's name first, then what is wrong and what to do.
