@@ -50,7 +50,8 @@ DrawnScan drawScan(const ScanLayout& layout);
 cv::Size petalBoxSize(const petal_synth::PetalSpec& spec, double angleDeg);
 
 /// Where petal `b` goes (its box's top-left) so that, coming from `a` along `direction`, it just
-/// touches `a`: their pixels overlap on a contact `pressPx` pixels deep, so the two form one region.
+/// touches `a`: their pixels overlap on a contact `pressPx` pixels deep, so the two form one region. A
+/// negative `pressPx` moves `b` back that far from the first contact instead.
 cv::Point touchingPlace(const LaidPetal& a, const petal_synth::PetalSpec& b, double angleB, cv::Point2d direction,
                         int pressPx = 2);
 
