@@ -46,10 +46,11 @@ double brightBorderPct(const cv::Mat& mask, const std::vector<Outline>& petals =
 bool touchesScanEdge(const Outline& outline, const cv::Size& scan);
 
 /// The warnings, each one line of French starting with "Attention : ", in this order: the background,
-/// no petal, then per crop in crop order a petal on the scan's edge, a strip, and two petals touching or a
-/// crop much larger than the others. A crop's warning reads "Attention : le pétale " + its name + " " +
-/// the text; the scan's warnings concern every crop. `cropNames` names the crops in the order of the
-/// plan's rectangles.
+/// no petal, then per crop in crop order either a strip (nothing more is said of it), or a petal on the
+/// scan's edge and then two petals touching or a crop much larger than the others. A crop's warning reads
+/// "Attention : le pétale " + its name + " " + the text; the scan's warnings never start so and concern
+/// every crop. Strips and regions holding most of the scan are left out of the sizes compared, which
+/// needs three crops. `cropNames` names the crops in the order of the plan's rectangles.
 std::vector<std::string> scanWarnings(const cv::Mat& mask, const PetalPlan& plan,
                                       const std::vector<std::string>& cropNames);
 
