@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "scan_resolution.h"
+#include "tool_reasons.h"
 
 QString messageImageIllisible(const QString& path) {
     return QStringLiteral(
@@ -28,6 +29,11 @@ QString messageCopieImpossible(const QString& from, const QString& to) {
 QString messageLancementImpossible(const QString& program) {
     return QStringLiteral("Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
 }
+
+namespace {
+// The measurement tool's status when the claw outline is empty; it says so on its standard output.
+constexpr int kStatutSansOnglet = 1;
+}  // namespace
 
 int tailleZoom(int position, int naturel) {
     const std::int32_t produit = position * naturel;
@@ -139,7 +145,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement)))
             bilan.avertissements << ligne;
         else if (!ligne.trimmed().isEmpty())
-            raison = ligne;
+            raison = shownReason(ligne);
     }
     // A cut that ends in error (a crop it could not write, a scan too large) may have left only
     // some of the petals: said, so a partial cut is not taken for the whole scan.
@@ -196,7 +202,10 @@ BilanMesure SinglePetalFlow::lancerMesure(const QStringList& arguments) {
         m_dialogs.showMessage(m_parent, bilan.raison);
         return bilan;
     }
-    bilan.raison = result.lastErrorLine();
+    // In French; the tool's own line stays in its console.
+    bilan.raison = shownReason(result.lastErrorLine());
+    if (bilan.raison.isEmpty() && result.started && !result.crashed && result.exitCode == kStatutSansOnglet)
+        bilan.raison = QString::fromUtf8(raisons::kAucunOnglet);
     // A runner that cannot tell the status leaves the judgement to the files.
     const bool statutBon = !result.started || result.succeeded();
     bilan.reussi = statutBon && QFileInfo(chemin(form1::kResultsCsv)).isFile();

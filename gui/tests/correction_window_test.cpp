@@ -110,8 +110,9 @@ TEST_P(CorrectionAtZoom, DraggedHandlesMakeTheCommandLine) {
 
     // Screen position of an image pixel at this zoom, and the pixel under a screen position.
     const auto screen = [zoom](QPoint image) { return image * zoom / 100; };
-    w.drag(screen({100, 20}), screen({110, 30}));           // the apex
+    // The claw line first: once moved itself, it no longer follows apex and base.
     w.drag(screen(start.onglet.p2()), screen({170, 310}));  // one end of the claw line
+    w.drag(screen({100, 20}), screen({110, 30}));           // the apex
     EXPECT_TRUE(w.form.ButtonAnnuler->isEnabled());
     EXPECT_EQ(w.form.Poignees->points().apex, QPoint(110, 30));
 

@@ -101,6 +101,8 @@ private:
     void entrerCorrection();
     void quitterCorrection();
     void majBoutonsCorrection();
+    // The wheel over the handles: zoom by the track bar, the picture's pixel kept under the cursor.
+    void zoomerAutour(int crans, QPointF pixelImage, QPoint global);
     // Loads petal n of the last batch and shows it in correction mode.
     void corrigerPetaleDuLot(int n);
     // Shows the results window again; closes this window when it is closed.
