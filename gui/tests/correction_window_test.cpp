@@ -19,6 +19,7 @@
 #include "fakes.h"
 #include "main_window.h"
 #include "scratch.h"
+#include "tool_reasons.h"
 
 namespace {
 
@@ -377,4 +378,21 @@ TEST(Correction, TheWheelZoomsAroundTheCursor) {
     EXPECT_EQ(w.form.TrackBar1->value(), 85);
     tourner(60);
     EXPECT_EQ(w.form.TrackBar1->value(), 90);
+}
+
+TEST(Correction, TheToolsKnownFailuresAreSaidInFrench) {
+    Folder folder;
+    Window w(folder);
+    w.failNext = true;
+    w.runner.exitCode = 2;
+    w.runner.errorLines = {"Cannot read the keypoint answer: result.txt"};
+    w.measure(folder);
+    EXPECT_EQ(w.form.MemoMesures->toPlainText(),
+              "La mesure a échoué\nImpossible de lire la réponse du détecteur de l'apex et de la base : result.txt");
+    // No claw: the tool says so on its standard output only, with status 1.
+    w.runner.exitCode = 1;
+    w.runner.errorLines.clear();
+    w.form.Button2->click();
+    EXPECT_EQ(w.form.MemoMesures->toPlainText(),
+              QString("La mesure a échoué\n") + QString::fromUtf8(raisons::kAucunOnglet));
 }

@@ -382,6 +382,8 @@ void TForm1::ButtonMesurerANouveauClick() {
 void TForm1::ButtonAnnulerClick() {
     Poignees->annuler();
     majBoutonsCorrection();
+    // The arrow keys go on moving the handle, not the button.
+    if (m_correction) Poignees->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::zoomerAutour(int crans, QPointF pixelImage, QPoint global) {
