@@ -272,6 +272,7 @@ void TForm1::oublierMesure() {
     m_petaleDuLot = 0;
     m_correctionPossible = false;
     m_pointsCorriges.reset();
+    m_poigneesPlacees = false;
     MemoMesures->clear();
     majBoutonsCorrection();
 }
@@ -323,8 +324,9 @@ void TForm1::entrerCorrection() {
     const MasqueGris onglet = lireMasqueGris(m_flow.chemin(correction::kMasqueOnglet));
     Poignees->setTailleImage(taille);
     Poignees->setMasques(petale, onglet);
-    // After a re-measure of this petal the handles keep their points, undo and redo included.
-    if (!m_pointsCorriges) {
+    // Back to the same petal, after a re-measure or not, the handles stay where the botanist
+    // left them, undo and redo included.
+    if (!m_poigneesPlacees) {
         PointsCorrection points;
         const auto cles = m_flow.pointsCles();
         const auto [apex, base] = cles ? *cles : pointsClesParDefaut(taille, petale, onglet);
@@ -332,6 +334,7 @@ void TForm1::entrerCorrection() {
         points.base = dansImage(base, taille);
         points.onglet = ligneOngletDepart(points.base, points.apex, onglet, petale, taille);
         Poignees->setPoints(points);
+        m_poigneesPlacees = true;
     }
     Poignees->setGeometry(Image1->rect());
     Poignees->show();

@@ -120,6 +120,7 @@ private:
     bool m_correctionPossible = false;
     bool m_correction = false;
     std::optional<PointsCorrection> m_pointsCorriges;  // of the last re-measure of this petal
+    bool m_poigneesPlacees = false;                    // the handles hold this petal's correction
     int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
     bool m_ignorerRetourForm2 = false;                 // the results window let a petal be corrected: no activation
     QPointer<QWindow> m_lastOtherWindow;
