@@ -156,11 +156,8 @@ QString problemeCorrection(const PointsCorrection& points, const MasqueGris& pet
 QVector<QPoint> contourDuMasque(const MasqueGris& petale) {
     QVector<QPoint> contour;
     const int m = correction::kMargeBordPx;
-    for (int y = m + 1; y < petale.hauteur - m; ++y)
-        for (int x = m + 1; x < petale.largeur - m; ++x)
-            if (petale.dedans(x, y) && (!petale.dedans(x - 1, y) || !petale.dedans(x + 1, y) ||
-                                        !petale.dedans(x, y - 1) || !petale.dedans(x, y + 1)))
-                contour << QPoint(x, y);
+    for (const QPoint& p : bordDuMasque(petale))
+        if (p.x() > m && p.x() < petale.largeur - m && p.y() > m && p.y() < petale.hauteur - m) contour << p;
     return contour;
 }
 
@@ -202,7 +199,22 @@ bool HistoriqueCorrection::retablir() {
     return true;
 }
 
+QVector<QPoint> bordDuMasque(const MasqueGris& masque) {
+    QVector<QPoint> bord;
+    for (int y = 0; y < masque.hauteur; ++y)
+        for (int x = 0; x < masque.largeur; ++x)
+            if (masque.dedans(x, y) && (!masque.dedans(x - 1, y) || !masque.dedans(x + 1, y) ||
+                                        !masque.dedans(x, y - 1) || !masque.dedans(x, y + 1)))
+                bord << QPoint(x, y);
+    return bord;
+}
+
 QLine ligneOngletDepart(QPoint base, QPoint apex, const MasqueGris& onglet, const MasqueGris& petale, QSize taille) {
+    return ligneOngletDepart(base, apex, bordDuMasque(onglet), petale, taille);
+}
+
+QLine ligneOngletDepart(QPoint base, QPoint apex, const QVector<QPoint>& bordOnglet, const MasqueGris& petale,
+                        QSize taille) {
     const double dx = apex.x() - base.x();
     const double dy = apex.y() - base.y();
     const double longueur = std::hypot(dx, dy);
@@ -210,12 +222,10 @@ QLine ligneOngletDepart(QPoint base, QPoint apex, const MasqueGris& onglet, cons
     const double ux = longueur > 0 ? dx / longueur : 0.0;
     const double uy = longueur > 0 ? dy / longueur : 1.0;
 
-    // The claw's end farthest from the base along the axis, within the petal's length.
+    // The claw's end farthest from the base along the axis, within the petal's length: a
+    // distance along a line is largest on the claw's edge, so the edge alone is enough.
     double t = -1.0;
-    if (!onglet.vide())
-        for (int y = 0; y < onglet.hauteur; ++y)
-            for (int x = 0; x < onglet.largeur; ++x)
-                if (onglet.dedans(x, y)) t = std::max(t, (x - base.x()) * ux + (y - base.y()) * uy);
+    for (const QPoint& p : bordOnglet) t = std::max(t, (p.x() - base.x()) * ux + (p.y() - base.y()) * uy);
     if (t <= 0.0) t = longueur * correction::kOngletParDefautPct / 100.0;
     t = std::min(t, longueur);
     const double cx = base.x() + t * ux;

@@ -57,6 +57,13 @@ std::optional<std::pair<QPoint, QPoint>> lirePointsCles(const QByteArray& texte)
 /// 15 % of the length from the base when the mask holds no claw. It reaches the petal's edges
 /// (the petal mask) and a margin beyond, and stays inside an image of `taille`.
 QLine ligneOngletDepart(QPoint base, QPoint apex, const MasqueGris& onglet, const MasqueGris& petale, QSize taille);
+/// The same from the claw mask's edge (bordDuMasque), for a line that follows every move.
+QLine ligneOngletDepart(QPoint base, QPoint apex, const QVector<QPoint>& bordOnglet, const MasqueGris& petale,
+                        QSize taille);
+
+/// The inside pixels of `masque` with an outside 4-neighbour (the image's border counts as
+/// outside), row by row.
+QVector<QPoint> bordDuMasque(const MasqueGris& masque);
 
 /// Start points when no keypoint answer is there, as (apex, base). Crops lie along their
 /// minimum-area rectangle, upright or sideways, so the points lie on the image's long axis, 10 %

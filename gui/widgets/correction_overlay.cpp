@@ -40,7 +40,7 @@ void CorrectionOverlay::setTailleImage(QSize taille) {
 
 void CorrectionOverlay::setMasques(const MasqueGris& petale, const MasqueGris& onglet) {
     m_petale = petale;
-    m_onglet = onglet;
+    m_bordOnglet = bordDuMasque(onglet);
     m_contour = contourDuMasque(petale);
     update();
 }
@@ -135,7 +135,7 @@ void CorrectionOverlay::deplacer(Poignee poignee, QPoint ici, QPoint decalageLig
     }
     if (poignee == Poignee::Apex || poignee == Poignee::Base) {
         if (!m_ligneDeplacee)
-            m_points.onglet = ligneOngletDepart(m_points.base, m_points.apex, m_onglet, m_petale, m_taille);
+            m_points.onglet = ligneOngletDepart(m_points.base, m_points.apex, m_bordOnglet, m_petale, m_taille);
     } else {
         m_ligneDeplacee = true;
     }

@@ -63,8 +63,9 @@ private:
     void appliquer(const EtatCorrection& etat);
 
     QSize m_taille;
-    MasqueGris m_petale, m_onglet;
+    MasqueGris m_petale;
     QVector<QPoint> m_contour;
+    QVector<QPoint> m_bordOnglet;  // the claw mask's edge, where the following line is placed
     PointsCorrection m_points;  // drawn, the current drag included
     bool m_ligneDeplacee = false;
     HistoriqueCorrection m_historique;
