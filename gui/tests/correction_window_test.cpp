@@ -256,6 +256,12 @@ TEST(Correction, UndoReachesBackAcrossReMeasures) {
     w.correct(folder);
     const PointsCorrection start = w.form.Poignees->points();
     w.drag({100, 20}, {104, 24});
+    // Left and entered again: the handles as they were left.
+    w.form.ButtonCorriger->click();
+    ASSERT_FALSE(w.form.enCorrection());
+    w.form.ButtonCorriger->click();
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(104, 24));
+    EXPECT_TRUE(w.form.ButtonAnnuler->isEnabled());
     w.form.ButtonMesurerANouveau->click();
     ASSERT_EQ(w.runner.requests.size(), 2);
     w.form.ButtonCorriger->click();
