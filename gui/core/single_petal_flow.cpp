@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "file_ops.h"
+#include "petales_constants.h"
 #include "scan_resolution.h"
 #include "tool_reasons.h"
 
@@ -29,11 +30,6 @@ QString messageCopieImpossible(const QString& from, const QString& to) {
 QString messageLancementImpossible(const QString& program) {
     return QStringLiteral("Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
 }
-
-namespace {
-// The measurement tool's status when the claw outline is empty; it says so on its standard output.
-constexpr int kStatutSansOnglet = 1;
-}  // namespace
 
 int tailleZoom(int position, int naturel) {
     const std::int32_t produit = position * naturel;
@@ -202,9 +198,10 @@ BilanMesure SinglePetalFlow::lancerMesure(const QStringList& arguments) {
         m_dialogs.showMessage(m_parent, bilan.raison);
         return bilan;
     }
-    // In French; the tool's own line stays in its console.
+    // In French; the tool's own line stays in its console. An empty claw outline is said on
+    // the tool's standard output only.
     bilan.raison = shownReason(result.lastErrorLine());
-    if (bilan.raison.isEmpty() && result.started && !result.crashed && result.exitCode == kStatutSansOnglet)
+    if (bilan.raison.isEmpty() && result.started && !result.crashed && result.exitCode == petales::kExitNoClaw)
         bilan.raison = QString::fromUtf8(raisons::kAucunOnglet);
     // A runner that cannot tell the status leaves the judgement to the files.
     const bool statutBon = !result.started || result.succeeded();
