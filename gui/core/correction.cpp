@@ -1,8 +1,12 @@
 #include "correction.h"
 
+#include <QImage>
 #include <QList>
 #include <algorithm>
 #include <cmath>
+
+#include "landmark_check.h"
+#include "tool_reasons.h"
 
 namespace {
 QString paire(QPoint p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); }
@@ -43,12 +47,174 @@ QPoint dansImage(QPoint p, QSize taille) {
             std::clamp(p.y(), 0, std::max(0, taille.height() - 1))};
 }
 
-std::pair<QPoint, QPoint> pointsClesParDefaut(QSize taille) {
-    const int x = taille.width() / 2;
-    return {dansImage({x, taille.height() / 10}, taille), dansImage({x, taille.height() * 9 / 10}, taille)};
+std::pair<QPoint, QPoint> pointsClesParDefaut(QSize taille, const MasqueGris& petale, const MasqueGris& onglet) {
+    // u runs along the long axis, v across it.
+    const bool couche = taille.width() > taille.height();
+    const int longueur = couche ? taille.width() : taille.height();
+    const int travers = couche ? taille.height() : taille.width();
+    const auto dedans = [couche](const MasqueGris& m, int u, int v) {
+        return couche ? m.dedans(u, v) : m.dedans(v, u);
+    };
+    const auto pixelsA = [&](const MasqueGris& m, int u) {
+        int n = 0;
+        for (int v = 0; v < travers; ++v) n += dedans(m, u, v) ? 1 : 0;
+        return n;
+    };
+
+    // The petal's extent along the axis, [debut, fin).
+    int debut = 0, fin = longueur;
+    if (!petale.vide()) {
+        int premier = -1, dernier = -1;
+        for (int u = 0; u < longueur; ++u)
+            if (pixelsA(petale, u) > 0) {
+                if (premier < 0) premier = u;
+                dernier = u;
+            }
+        if (premier >= 0) debut = premier, fin = dernier + 1;
+    }
+    const int marge = static_cast<int>((fin - debut) * correction::kBoutPct / 100.0);
+    const int u1 = debut + marge, u2 = fin - marge;
+
+    const auto milieu = [&](int u) {
+        int premier = -1, dernier = -1;
+        for (int v = 0; v < travers; ++v)
+            if (dedans(petale, u, v)) {
+                if (premier < 0) premier = v;
+                dernier = v;
+            }
+        return premier >= 0 ? (premier + dernier) / 2 : travers / 2;
+    };
+
+    // Which end holds the base: the claw's, else the narrower (the claw is narrow); upright
+    // petals of old had the base at the bottom.
+    bool baseAuDebut = false;
+    double sommeU = 0;
+    long long nOnglet = 0;
+    for (int u = 0; u < longueur && !onglet.vide(); ++u) {
+        const int n = pixelsA(onglet, u);
+        sommeU += double(u) * n;
+        nOnglet += n;
+    }
+    if (nOnglet > 0) {
+        baseAuDebut = sommeU / double(nOnglet) < (debut + fin) / 2.0;
+    } else if (!petale.vide()) {
+        long long auDebut = 0, aLaFin = 0;
+        for (int u = debut; u < std::min(fin, debut + 2 * marge); ++u) auDebut += pixelsA(petale, u);
+        for (int u = std::max(debut, fin - 2 * marge); u < fin; ++u) aLaFin += pixelsA(petale, u);
+        baseAuDebut = auDebut < aLaFin;
+    }
+    const auto point = [&](int u) {
+        const int v = milieu(std::clamp(u, 0, std::max(0, longueur - 1)));
+        return dansImage(couche ? QPoint(u, v) : QPoint(v, u), taille);
+    };
+    const QPoint p1 = point(u1), p2 = point(u2);
+    return baseAuDebut ? std::make_pair(p2, p1) : std::make_pair(p1, p2);
+}
+
+MasqueGris lireMasqueGris(const QString& path) {
+    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    MasqueGris m;
+    if (image.isNull()) return m;
+    m.largeur = image.width();
+    m.hauteur = image.height();
+    m.pixels.reserve(qsizetype(m.largeur) * m.hauteur);
+    for (int y = 0; y < m.hauteur; ++y)
+        m.pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), m.largeur);
+    return m;
+}
+
+QString problemeCorrection(const PointsCorrection& points, const MasqueGris& petale) {
+    const auto pixel = [](QPoint p) { return corolane::PixelPoint{p.x(), p.y()}; };
+    const QLine& l = points.onglet;
+    // The tool's own refusals of the line, before it measures anything.
+    if (l.p1() == l.p2()) return QString::fromUtf8(raisons::kLigneDUnPoint);
+    if (corolane::sideOfCut(pixel(l.p1()), pixel(l.p2()), pixel(points.base)) == 0)
+        return QString::fromUtf8(raisons::kBaseSurLaLigne);
+    corolane::MaskView vue;
+    if (!petale.vide())
+        vue = {petale.largeur, petale.hauteur, reinterpret_cast<const unsigned char*>(petale.pixels.constData()),
+               petale.largeur};
+    using corolane::LandmarkProblem;
+    switch (corolane::checkLandmarks(vue, pixel(points.apex), pixel(points.base),
+                                     corolane::CutLine{pixel(l.p1()), pixel(l.p2())}, corolane::MaskView())) {
+        case LandmarkProblem::None:
+            return {};
+        case LandmarkProblem::ApexBaseTooClose:
+            return QString::fromUtf8(raisons::kApexBaseTropProches);
+        case LandmarkProblem::CutMissesOutline:
+            return QString::fromUtf8(raisons::kLigneHorsContour);
+        case LandmarkProblem::ApexOnClawSide:
+            return QString::fromUtf8(raisons::kApexCoteOnglet);
+        case LandmarkProblem::ClawAtApexEnd:
+            return QString::fromUtf8(raisons::kOngletCoteApex);
+        case LandmarkProblem::ClawSideLarger:
+            return QString::fromUtf8(raisons::kCoteOngletPlusGrand);
+    }
+    return {};
+}
+
+QVector<QPoint> contourDuMasque(const MasqueGris& petale) {
+    QVector<QPoint> contour;
+    const int m = correction::kMargeBordPx;
+    for (const QPoint& p : bordDuMasque(petale))
+        if (p.x() > m && p.x() < petale.largeur - m && p.y() > m && p.y() < petale.hauteur - m) contour << p;
+    return contour;
+}
+
+QPoint pointDuContour(QPoint p, const QVector<QPoint>& contour) {
+    QPoint meilleur = p;
+    long long plusPres = -1;
+    for (const QPoint& q : contour) {
+        const long long dx = q.x() - p.x(), dy = q.y() - p.y();
+        const long long d = dx * dx + dy * dy;
+        if (plusPres < 0 || d < plusPres) plusPres = d, meilleur = q;
+    }
+    return meilleur;
+}
+
+void HistoriqueCorrection::commencer(const EtatCorrection& etat) {
+    m_actuel = etat;
+    m_avant.clear();
+    m_apres.clear();
+}
+
+void HistoriqueCorrection::modifier(const EtatCorrection& etat) {
+    if (etat == m_actuel) return;
+    m_avant << m_actuel;
+    m_apres.clear();
+    m_actuel = etat;
+}
+
+bool HistoriqueCorrection::annuler() {
+    if (m_avant.isEmpty()) return false;
+    m_apres << m_actuel;
+    m_actuel = m_avant.takeLast();
+    return true;
+}
+
+bool HistoriqueCorrection::retablir() {
+    if (m_apres.isEmpty()) return false;
+    m_avant << m_actuel;
+    m_actuel = m_apres.takeLast();
+    return true;
+}
+
+QVector<QPoint> bordDuMasque(const MasqueGris& masque) {
+    QVector<QPoint> bord;
+    for (int y = 0; y < masque.hauteur; ++y)
+        for (int x = 0; x < masque.largeur; ++x)
+            if (masque.dedans(x, y) && (!masque.dedans(x - 1, y) || !masque.dedans(x + 1, y) ||
+                                        !masque.dedans(x, y - 1) || !masque.dedans(x, y + 1)))
+                bord << QPoint(x, y);
+    return bord;
 }
 
 QLine ligneOngletDepart(QPoint base, QPoint apex, const MasqueGris& onglet, const MasqueGris& petale, QSize taille) {
+    return ligneOngletDepart(base, apex, bordDuMasque(onglet), petale, taille);
+}
+
+QLine ligneOngletDepart(QPoint base, QPoint apex, const QVector<QPoint>& bordOnglet, const MasqueGris& petale,
+                        QSize taille) {
     const double dx = apex.x() - base.x();
     const double dy = apex.y() - base.y();
     const double longueur = std::hypot(dx, dy);
@@ -56,12 +222,10 @@ QLine ligneOngletDepart(QPoint base, QPoint apex, const MasqueGris& onglet, cons
     const double ux = longueur > 0 ? dx / longueur : 0.0;
     const double uy = longueur > 0 ? dy / longueur : 1.0;
 
-    // The claw's end farthest from the base along the axis, within the petal's length.
+    // The claw's end farthest from the base along the axis, within the petal's length: a
+    // distance along a line is largest on the claw's edge, so the edge alone is enough.
     double t = -1.0;
-    if (!onglet.vide())
-        for (int y = 0; y < onglet.hauteur; ++y)
-            for (int x = 0; x < onglet.largeur; ++x)
-                if (onglet.dedans(x, y)) t = std::max(t, (x - base.x()) * ux + (y - base.y()) * uy);
+    for (const QPoint& p : bordOnglet) t = std::max(t, (p.x() - base.x()) * ux + (p.y() - base.y()) * uy);
     if (t <= 0.0) t = longueur * correction::kOngletParDefautPct / 100.0;
     t = std::min(t, longueur);
     const double cx = base.x() + t * ux;

@@ -11,7 +11,9 @@
 
 #include "child_process.h"
 #include "file_ops.h"
+#include "petales_constants.h"
 #include "scan_resolution.h"
+#include "tool_reasons.h"
 
 QString messageImageIllisible(const QString& path) {
     return QStringLiteral(
@@ -139,7 +141,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement)))
             bilan.avertissements << ligne;
         else if (!ligne.trimmed().isEmpty())
-            raison = ligne;
+            raison = shownReason(ligne);
     }
     // A cut that ends in error (a crop it could not write, a scan too large) may have left only
     // some of the petals: said, so a partial cut is not taken for the whole scan.
@@ -196,7 +198,11 @@ BilanMesure SinglePetalFlow::lancerMesure(const QStringList& arguments) {
         m_dialogs.showMessage(m_parent, bilan.raison);
         return bilan;
     }
-    bilan.raison = result.lastErrorLine();
+    // In French; the tool's own line stays in its console. An empty claw outline is said on
+    // the tool's standard output only.
+    bilan.raison = shownReason(result.lastErrorLine());
+    if (bilan.raison.isEmpty() && result.started && !result.crashed && result.exitCode == petales::kExitNoClaw)
+        bilan.raison = QString::fromUtf8(raisons::kAucunOnglet);
     // A runner that cannot tell the status leaves the judgement to the files.
     const bool statutBon = !result.started || result.succeeded();
     bilan.reussi = statutBon && QFileInfo(chemin(form1::kResultsCsv)).isFile();

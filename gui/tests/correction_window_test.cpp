@@ -5,17 +5,21 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include "correction_overlay.h"
 #include "fakes.h"
 #include "main_window.h"
 #include "scratch.h"
+#include "tool_reasons.h"
 
 namespace {
 
@@ -75,6 +79,16 @@ struct Window {
         send(QEvent::MouseMove, to, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(form.Poignees, &e);
+    }
+    // Enters the correction at full size, the picture's pixels one to one with the handles'.
+    void correct(const Folder& folder) {
+        measure(folder);
+        form.TrackBar1->setValue(100);
+        form.ButtonCorriger->click();
+    }
     ScriptedDialogs dialogs;
     RecordingRunner runner;
     TForm1 form;
@@ -110,8 +124,9 @@ TEST_P(CorrectionAtZoom, DraggedHandlesMakeTheCommandLine) {
 
     // Screen position of an image pixel at this zoom, and the pixel under a screen position.
     const auto screen = [zoom](QPoint image) { return image * zoom / 100; };
-    w.drag(screen({100, 20}), screen({110, 30}));           // the apex
+    // The claw line first: once moved itself, it no longer follows apex and base.
     w.drag(screen(start.onglet.p2()), screen({170, 310}));  // one end of the claw line
+    w.drag(screen({100, 20}), screen({110, 30}));           // the apex
     EXPECT_TRUE(w.form.ButtonAnnuler->isEnabled());
     EXPECT_EQ(w.form.Poignees->points().apex, QPoint(110, 30));
 
@@ -190,4 +205,200 @@ TEST(Correction, AFailedMeasurementWithWorkingImagesCanBeCorrected) {
     w.form.ButtonMesurerANouveau->click();
     EXPECT_TRUE(w.form.MemoMesures->toPlainText().startsWith("Largeur (mm) : 10,58"));
     EXPECT_TRUE(w.form.Panel2->isVisible());
+}
+
+TEST(Correction, TheHandleDrawnOnTopWinsATie) {
+    Folder folder;
+    Window w(folder);
+    w.correct(folder);
+    ASSERT_TRUE(w.form.enCorrection());
+    // The base onto the apex: both on (100, 20), the red apex drawn over the blue base.
+    w.drag({100, 379}, {100, 20});
+    ASSERT_EQ(w.form.Poignees->points().base, QPoint(100, 20));
+    w.drag({100, 20}, {100, 60});
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(100, 60));
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(100, 20));
+}
+
+TEST(Correction, ArrowKeysMoveTheChosenHandle) {
+    Folder folder;
+    Window w(folder);
+    w.correct(folder);
+    ASSERT_TRUE(w.form.enCorrection());
+    EXPECT_EQ(w.form.Poignees->choisie(), CorrectionOverlay::Poignee::Apex);  // at first
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(101, 30));
+
+    w.drag({100, 379}, {100, 379});  // a press on the base chooses it, moving nothing
+    EXPECT_EQ(w.form.Poignees->choisie(), CorrectionOverlay::Poignee::Base);
+    w.key(Qt::Key_Up, Qt::ShiftModifier);
+    w.key(Qt::Key_Left);
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(99, 369));
+    // The image's border stops a key as it stops a drag.
+    for (int i = 0; i < 5; ++i) w.key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(99, 399));
+
+    // Each key that moved the handle is one step back (those stopped by the border are none),
+    // and forward again.
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(99, 389));
+    for (int i = 0; i < 2; ++i) w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(99, 369));
+    EXPECT_TRUE(w.form.Poignees->peutRetablir());
+    w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.form.Poignees->points().base, QPoint(99, 379));
+}
+
+TEST(Correction, UndoReachesBackAcrossReMeasures) {
+    Folder folder;
+    Window w(folder);
+    w.correct(folder);
+    const PointsCorrection start = w.form.Poignees->points();
+    w.drag({100, 20}, {104, 24});
+    // Left and entered again: the handles as they were left.
+    w.form.ButtonCorriger->click();
+    ASSERT_FALSE(w.form.enCorrection());
+    w.form.ButtonCorriger->click();
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(104, 24));
+    EXPECT_TRUE(w.form.ButtonAnnuler->isEnabled());
+    w.form.ButtonMesurerANouveau->click();
+    ASSERT_EQ(w.runner.requests.size(), 2);
+    w.form.ButtonCorriger->click();
+    ASSERT_TRUE(w.form.enCorrection());
+    w.drag({104, 24}, {108, 28});
+    w.form.ButtonMesurerANouveau->click();
+    w.form.ButtonCorriger->click();
+    ASSERT_TRUE(w.form.ButtonAnnuler->isEnabled());
+    w.form.ButtonAnnuler->click();
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(104, 24));
+    w.form.ButtonAnnuler->click();
+    EXPECT_EQ(w.form.Poignees->points(), start);
+    EXPECT_FALSE(w.form.ButtonAnnuler->isEnabled());
+    w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.form.Poignees->points().apex, QPoint(104, 24));
+
+    // Another petal starts a history of its own.
+    w.measure(folder);
+    w.form.ButtonCorriger->click();
+    EXPECT_FALSE(w.form.ButtonAnnuler->isEnabled());
+    EXPECT_FALSE(w.form.Poignees->peutRetablir());
+}
+
+TEST(Correction, SwappedHandlesAreRefusedInFrenchBeforeTheToolRuns) {
+    Folder folder;
+    Window w(folder);
+    w.correct(folder);
+    // The apex out of the way, the base to the tip, the apex to the claw's end: the claw line,
+    // following, goes to the claw's end seen from the new base, on the apex.
+    w.drag({100, 20}, {100, 200});
+    w.drag({100, 379}, {100, 20});
+    w.drag({100, 200}, {100, 379});
+    w.form.ButtonMesurerANouveau->click();
+    EXPECT_EQ(w.runner.requests.size(), 1) << "petales ran";
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    EXPECT_TRUE(w.dialogs.messages.first().contains(QString::fromUtf8("côté de l'onglet")))
+        << w.dialogs.messages.first().toStdString();
+    EXPECT_TRUE(w.form.enCorrection());  // the handles stay for another try
+    EXPECT_TRUE(w.form.ButtonAnnuler->isEnabled());
+
+    // A line along the top row crosses no outline.
+    w.form.ButtonAnnuler->click();
+    w.form.ButtonAnnuler->click();
+    w.form.ButtonAnnuler->click();
+    const PointsCorrection start = w.form.Poignees->points();
+    w.drag(start.onglet.p1(), {0, 0});
+    w.drag(start.onglet.p2(), {1, 0});
+    w.form.ButtonMesurerANouveau->click();
+    EXPECT_EQ(w.runner.requests.size(), 1);
+    ASSERT_EQ(w.dialogs.messages.size(), 2);
+    EXPECT_TRUE(w.dialogs.messages.last().startsWith(QString::fromUtf8("La ligne de l'onglet ne traverse pas")));
+}
+
+TEST(Correction, TheClawLineFollowsApexAndBaseUntilMovedItself) {
+    Folder folder;
+    Window w(folder);
+    w.correct(folder);
+    const PointsCorrection start = w.form.Poignees->points();
+    // The base down the claw a little: the line stays across at the claw's end, row 300.
+    w.drag({100, 379}, {100, 370});
+    EXPECT_NEAR(w.form.Poignees->points().onglet.y1(), 300, 1);
+    // The apex far to the right: the axis tilts and the line with it, across the new axis.
+    w.drag({100, 20}, {190, 20});
+    const QLine tilted = w.form.Poignees->points().onglet;
+    EXPECT_NE(tilted.y1(), tilted.y2());
+    // Moved itself, the line stays where the botanist put it.
+    w.drag(tilted.p1(), tilted.p1() + QPoint(0, 5));
+    const QLine placed = w.form.Poignees->points().onglet;
+    w.drag({190, 20}, {100, 20});
+    EXPECT_EQ(w.form.Poignees->points().onglet, placed);
+    // Undone back to the start, it follows again.
+    for (int i = 0; i < 4; ++i) w.form.ButtonAnnuler->click();
+    ASSERT_EQ(w.form.Poignees->points(), start);
+    w.drag({100, 20}, {190, 20});
+    EXPECT_NE(w.form.Poignees->points().onglet, start.onglet);
+}
+
+TEST(Correction, OutlinePointsOfApexAndBaseAreKnown) {
+    Folder folder;
+    Window w(folder);
+    w.correct(folder);
+    // Above the tip and below the claw: the tool takes the outline's nearest points.
+    w.drag({100, 20}, {100, 5});
+    w.drag({100, 379}, {100, 395});
+    EXPECT_NEAR(w.form.Poignees->apexSurContour().y(), 20, 1);
+    EXPECT_NEAR(w.form.Poignees->apexSurContour().x(), 100, 1);
+    EXPECT_NEAR(w.form.Poignees->baseSurContour().y(), 379, 1);
+}
+
+TEST(Correction, TheWheelZoomsAroundTheCursor) {
+    Folder folder;
+    Window w(folder);
+    w.form.resize(700, 500);  // a picture taller than the view, so it scrolls
+    w.measure(folder);
+    w.form.TrackBar1->setValue(90);
+    w.form.ButtonCorriger->click();
+    ASSERT_TRUE(w.form.enCorrection());
+    QScrollArea* box = w.form.ScrollBox1;
+    QWidget* vue = box->viewport();
+    ASSERT_LT(vue->height(), 360);
+    // The cursor over image pixel (100, 300) wherever it is seen now.
+    const QPoint pixel(100, 300);
+    const QPoint dansVue = w.form.Poignees->mapTo(vue, w.form.Poignees->versEcran(pixel).toPoint());
+    const auto tourner = [&](int angle) {
+        const QPoint ici = w.form.Poignees->mapFrom(vue, dansVue);
+        QWheelEvent e(QPointF(ici), QPointF(w.form.Poignees->mapToGlobal(ici)), QPoint(), QPoint(0, angle),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.form.Poignees, &e);
+    };
+    tourner(120);
+    EXPECT_EQ(w.form.TrackBar1->value(), 95);
+    EXPECT_EQ(w.form.Poignees->size(), QSize(190, 380));
+    // Only the height overflows the view: the picture scrolls up and down, not sideways.
+    const QPoint apres = w.form.Poignees->mapTo(vue, w.form.Poignees->versEcran(pixel).toPoint());
+    EXPECT_NEAR(apres.y(), dansVue.y(), 1);
+    tourner(-240);
+    EXPECT_EQ(w.form.TrackBar1->value(), 85);
+    // Half notches of a fine wheel add up.
+    tourner(60);
+    EXPECT_EQ(w.form.TrackBar1->value(), 85);
+    tourner(60);
+    EXPECT_EQ(w.form.TrackBar1->value(), 90);
+}
+
+TEST(Correction, TheToolsKnownFailuresAreSaidInFrench) {
+    Folder folder;
+    Window w(folder);
+    w.failNext = true;
+    w.runner.exitCode = 2;
+    w.runner.errorLines = {"Cannot read the keypoint answer: result.txt"};
+    w.measure(folder);
+    EXPECT_EQ(w.form.MemoMesures->toPlainText(),
+              "La mesure a échoué\nImpossible de lire la réponse du détecteur de l'apex et de la base : result.txt");
+    // No claw: the tool says so on its standard output only, with status 1.
+    w.runner.exitCode = 1;
+    w.runner.errorLines.clear();
+    w.form.Button2->click();
+    EXPECT_EQ(w.form.MemoMesures->toPlainText(),
+              QString("La mesure a échoué\n") + QString::fromUtf8(raisons::kAucunOnglet));
 }

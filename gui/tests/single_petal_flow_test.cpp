@@ -311,14 +311,15 @@ TEST_F(SinglePetalFlowTest, CuttingRemovesOnlyTheEarlierCropsOfTheScanAndCountsT
     for (const char* f : gardes) EXPECT_EQ(s.read(f), "keep") << f;
     EXPECT_EQ(dialogs.messages.size(), 1);
 
-    // A cut that could not write every crop says so after its warnings, with its reason.
+    // A cut that could not write every crop says so after its warnings, with its reason in French.
     runner.exitCode = 1;
     runner.errorLines = {"Attention : le pétale leaflet.jpg_1.jpg touche le bord du scan",
                          "Cannot write the image: PETALES/leaflet.jpg_1.jpg", ""};
     const BilanDecoupe partiel = flow.decouper();
-    EXPECT_EQ(partiel.avertissements,
-              (QStringList{"Attention : le pétale leaflet.jpg_1.jpg touche le bord du scan",
-                           "La découpe a échoué (statut 1) : Cannot write the image: PETALES/leaflet.jpg_1.jpg"}));
+    EXPECT_EQ(
+        partiel.avertissements,
+        (QStringList{"Attention : le pétale leaflet.jpg_1.jpg touche le bord du scan",
+                     "La découpe a échoué (statut 1) : Impossible d'écrire l'image : PETALES/leaflet.jpg_1.jpg"}));
     EXPECT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(textePetalesDecoupes(5), "5 pétales découpés");
     EXPECT_EQ(textePetalesDecoupes(1), "1 pétale découpé");

@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "arrow_picture.h"
 #include "batch_correction.h"
@@ -65,18 +67,8 @@ QFrame* panneau(QWidget* parent, const char* name) {
     return f;
 }
 
-// A grey mask read from a working image; empty when it cannot be read.
-MasqueGris lireMasque(const QString& path) {
-    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    MasqueGris m;
-    if (image.isNull()) return m;
-    m.largeur = image.width();
-    m.hauteur = image.height();
-    m.pixels.reserve(qsizetype(m.largeur) * m.hauteur);
-    for (int y = 0; y < m.hauteur; ++y)
-        m.pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), m.largeur);
-    return m;
-}
+// Track bar positions per notch of the wheel while correcting.
+constexpr int kPasZoomMolette = 5;
 
 }  // namespace
 
@@ -189,6 +181,10 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(ButtonMesurerANouveau, &QPushButton::clicked, this, &TForm1::ButtonMesurerANouveauClick);
     connect(ButtonAnnuler, &QPushButton::clicked, this, &TForm1::ButtonAnnulerClick);
     connect(Poignees, &CorrectionOverlay::modifie, this, &TForm1::majBoutonsCorrection);
+    connect(Poignees, &CorrectionOverlay::zoomDemande, this, &TForm1::zoomerAutour);
+    ButtonAnnuler->setToolTip(QStringLiteral(
+        "Annule le dernier déplacement (Ctrl+Z) ; Ctrl+Maj+Z le rétablit. Les flèches déplacent la poignée "
+        "choisie d'un pixel, de dix avec Maj."));
     majBoutonsCorrection();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
 
@@ -276,6 +272,7 @@ void TForm1::oublierMesure() {
     m_petaleDuLot = 0;
     m_correctionPossible = false;
     m_pointsCorriges.reset();
+    m_poigneesPlacees = false;
     MemoMesures->clear();
     majBoutonsCorrection();
 }
@@ -323,23 +320,26 @@ void TForm1::ButtonCorrigerClick() {
 void TForm1::entrerCorrection() {
     if (!m_correctionPossible || !montrerImage(m_flow.chemin(correction::kImageEntree))) return;
     const QSize taille(m_width, m_height);
-    PointsCorrection points;
-    if (m_pointsCorriges) {
-        points = *m_pointsCorriges;
-    } else {
+    const MasqueGris petale = lireMasqueGris(m_flow.chemin(correction::kMasquePetale));
+    const MasqueGris onglet = lireMasqueGris(m_flow.chemin(correction::kMasqueOnglet));
+    Poignees->setTailleImage(taille);
+    Poignees->setMasques(petale, onglet);
+    // Back to the same petal, after a re-measure or not, the handles stay where the botanist
+    // left them, undo and redo included.
+    if (!m_poigneesPlacees) {
+        PointsCorrection points;
         const auto cles = m_flow.pointsCles();
-        const auto [apex, base] = cles ? *cles : pointsClesParDefaut(taille);
+        const auto [apex, base] = cles ? *cles : pointsClesParDefaut(taille, petale, onglet);
         points.apex = dansImage(apex, taille);
         points.base = dansImage(base, taille);
-        points.onglet =
-            ligneOngletDepart(points.base, points.apex, lireMasque(m_flow.chemin(correction::kMasqueOnglet)),
-                              lireMasque(m_flow.chemin(correction::kMasquePetale)), taille);
+        points.onglet = ligneOngletDepart(points.base, points.apex, onglet, petale, taille);
+        Poignees->setPoints(points);
+        m_poigneesPlacees = true;
     }
-    Poignees->setTailleImage(taille);
-    Poignees->setPoints(points);
     Poignees->setGeometry(Image1->rect());
     Poignees->show();
     Poignees->raise();
+    Poignees->setFocus(Qt::OtherFocusReason);
     m_correction = true;
 }
 
@@ -358,6 +358,12 @@ void TForm1::majBoutonsCorrection() {
 void TForm1::ButtonMesurerANouveauClick() {
     if (!m_correction || !m_flow.verifierPetale()) return;
     const PointsCorrection points = Poignees->points();
+    // Refused here, in French, as the tool would refuse them: the handles stay for a new try.
+    const QString probleme = problemeCorrection(points, lireMasqueGris(m_flow.chemin(correction::kMasquePetale)));
+    if (!probleme.isEmpty()) {
+        m_dialogs.showMessage(this, probleme);
+        return;
+    }
     Panel2->hide();
     const BilanMesure bilan = m_flow.remesurer(points);
     m_pointsCorriges = points;
@@ -379,6 +385,20 @@ void TForm1::ButtonMesurerANouveauClick() {
 void TForm1::ButtonAnnulerClick() {
     Poignees->annuler();
     majBoutonsCorrection();
+    // The arrow keys go on moving the handle, not the button.
+    if (m_correction) Poignees->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::zoomerAutour(int crans, QPointF pixelImage, QPoint global) {
+    if (!m_correction || m_width <= 0 || m_height <= 0) return;
+    const int avant = TrackBar1->value();
+    TrackBar1->setValue(avant + crans * kPasZoomMolette);
+    if (TrackBar1->value() == avant) return;
+    const QPoint dansVue = ScrollBox1->viewport()->mapFromGlobal(global);
+    const double x = Image1->x() + pixelImage.x() * Image1->width() / m_width;
+    const double y = Image1->y() + pixelImage.y() * Image1->height() / m_height;
+    ScrollBox1->horizontalScrollBar()->setValue(static_cast<int>(std::lround(x - dansVue.x())));
+    ScrollBox1->verticalScrollBar()->setValue(static_cast<int>(std::lround(y - dansVue.y())));
 }
 
 void TForm1::Button3Click() { m_flow.telechargerImageMesures(); }

@@ -101,6 +101,8 @@ private:
     void entrerCorrection();
     void quitterCorrection();
     void majBoutonsCorrection();
+    // The wheel over the handles: zoom by the track bar, the picture's pixel kept under the cursor.
+    void zoomerAutour(int crans, QPointF pixelImage, QPoint global);
     // Loads petal n of the last batch and shows it in correction mode.
     void corrigerPetaleDuLot(int n);
     // Shows the results window again; closes this window when it is closed.
@@ -118,6 +120,7 @@ private:
     bool m_correctionPossible = false;
     bool m_correction = false;
     std::optional<PointsCorrection> m_pointsCorriges;  // of the last re-measure of this petal
+    bool m_poigneesPlacees = false;                    // the handles hold this petal's correction
     int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
     bool m_ignorerRetourForm2 = false;                 // the results window let a petal be corrected: no activation
     QPointer<QWindow> m_lastOtherWindow;

@@ -11,6 +11,7 @@
 #include "contours.h"
 #include "image_header.h"
 #include "keypoints.h"
+#include "landmark_check.h"
 #include "notch_window.h"
 #include "outcome.h"
 #include "petales_constants.h"
@@ -58,6 +59,45 @@ std::string imageSizeProblem(long long columns, long long rows) {
 std::string imageFileSizeProblem(const std::filesystem::path& path) {
     const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
     return size ? imageSizeProblem(size->columns, size->rows) : std::string();
+}
+
+namespace {
+
+corolane::PixelPoint pixel(cv::Point p) { return {p.x, p.y}; }
+
+corolane::MaskView viewOf(const cv::Mat& grey) {
+    if (grey.empty() || grey.type() != CV_8UC1) return {};
+    return {grey.cols, grey.rows, grey.ptr<unsigned char>(0), static_cast<std::ptrdiff_t>(grey.step[0])};
+}
+
+std::string landmarkMessage(corolane::LandmarkProblem problem) {
+    using corolane::LandmarkProblem;
+    switch (problem) {
+        case LandmarkProblem::None:
+            return {};
+        case LandmarkProblem::ApexBaseTooClose:
+            return kApexBaseTooClose;
+        case LandmarkProblem::CutMissesOutline:
+            return kCutMissesOutline;
+        case LandmarkProblem::ApexOnClawSide:
+            return kApexOnClawSide;
+        case LandmarkProblem::ClawAtApexEnd:
+            return kClawAtApexEnd;
+        case LandmarkProblem::ClawSideLarger:
+            return kClawSideLarger;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string givenLandmarksProblem(cv::Point apex, cv::Point base,
+                                  const std::optional<std::pair<cv::Point, cv::Point>>& cut, const cv::Mat& petalMask,
+                                  const cv::Mat& clawImage) {
+    std::optional<corolane::CutLine> line;
+    if (cut) line = corolane::CutLine{pixel(cut->first), pixel(cut->second)};
+    return landmarkMessage(
+        corolane::checkLandmarks(viewOf(petalMask), pixel(apex), pixel(base), line, viewOf(clawImage)));
 }
 
 namespace {
@@ -113,6 +153,10 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
     };
     if (std::string why = imageSizeProblem(inputImage.cols, inputImage.rows); !why.empty())
         return stopped(RunEnd::BadInput, why);
+    const auto given = keypoints.givenApexBase();
+    // Points too close are refused before the segmentation's time is spent.
+    if (given && corolane::apexBaseTooClose(pixel(given->first), pixel(given->second)))
+        return stopped(RunEnd::BadInput, kApexBaseTooClose);
     writeImage(ws, kImageFile, inputImage);
 
     Outcome<cv::Mat> clawImage;
@@ -126,6 +170,12 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
     if (!segmented) return stopped(RunEnd::BadInput, segmented.error);
     PetalMasks& masks = *segmented.value;
     done("grey, dark pixels, GrabCut, petal mask");
+    if (given) {
+        const cv::Mat segmenterClaw = claw.needsPetalMask() ? cv::Mat() : *clawImage.value;
+        const std::string why =
+            givenLandmarksProblem(given->first, given->second, claw.cutLine(), masks.petalMask, segmenterClaw);
+        if (!why.empty()) return stopped(RunEnd::BadInput, why);
+    }
     if (claw.needsPetalMask()) {
         clawImage = clawImageOf(ws, inputImage, claw, masks.petalMask);
         if (!clawImage) return stopped(RunEnd::BadInput, clawImage.error);

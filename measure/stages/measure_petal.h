@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "results_file.h"
 #include "segmentation.h"
@@ -23,6 +25,8 @@ public:
     virtual bool needsPetalMask() const = 0;
     /// `petalMask` is empty unless needsPetalMask().
     virtual void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) = 0;
+    /// The line the botanist drew, when the claw is cut along one.
+    virtual std::optional<std::pair<cv::Point, cv::Point>> cutLine() const { return std::nullopt; }
 };
 
 /// Leaves the keypoint answer "result.txt" for the request "coco_demo.json" just written.
@@ -30,6 +34,8 @@ class KeypointSource {
 public:
     virtual ~KeypointSource() = default;
     virtual void leaveAnswer(const Workspace& ws) = 0;
+    /// Apex and base when the botanist gave them: they are checked before anything is measured.
+    virtual std::optional<std::pair<cv::Point, cv::Point>> givenApexBase() const { return std::nullopt; }
 };
 
 /// The segmentation script "lance_semantic2.bat"; an earlier petal's claw files are removed
@@ -46,6 +52,7 @@ public:
     ClawCut(cv::Point a, cv::Point b, cv::Point base) : m_a(a), m_b(b), m_base(base) {}
     bool needsPetalMask() const override { return true; }
     void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) override;
+    std::optional<std::pair<cv::Point, cv::Point>> cutLine() const override { return std::pair{m_a, m_b}; }
 
 private:
     cv::Point m_a, m_b, m_base;
@@ -63,6 +70,7 @@ class GivenKeypoints : public KeypointSource {
 public:
     GivenKeypoints(cv::Point apex, cv::Point base) : m_apex(apex), m_base(base) {}
     void leaveAnswer(const Workspace& ws) override;
+    std::optional<std::pair<cv::Point, cv::Point>> givenApexBase() const override { return std::pair{m_apex, m_base}; }
 
 private:
     cv::Point m_apex, m_base;
@@ -92,12 +100,21 @@ struct PetalRun {
     ShapeClasses classes;
 };
 
+/// Empty when the given apex and base (and the cut, when the claw is cut along a line) can be
+/// measured on `petalMask`; else the message naming the options. `clawImage` is the segmenter's
+/// claw image when there is no cut (empty otherwise).
+std::string givenLandmarksProblem(cv::Point apex, cv::Point base,
+                                  const std::optional<std::pair<cv::Point, cv::Point>>& cut, const cv::Mat& petalMask,
+                                  const cv::Mat& clawImage);
+
 /// Called after each stage with its name, so a benchmark can time the stages.
 using StageHook = std::function<void(const char* stage)>;
 
 /// Measures `inputImage` (colour, already read) in the working directory: writes "IMAGE.jpg",
 /// gets the claw image and the keypoints from the sources, and runs every stage up to
-/// "results.csv". An image beyond kMaxImagePixels is refused before anything is written. A
+/// "results.csv". An image beyond kMaxImagePixels is refused before anything is written. Given
+/// landmarks that cannot be measured (givenLandmarksProblem) are refused once the petal mask is
+/// known, before the claw image of a cut, the keypoint answer and every result are written. A
 /// working image that cannot be written throws ImageNotWritten.
 PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw, KeypointSource& keypoints,
                       KeptSegmentation kept, const StageHook& stageDone = {});

@@ -62,6 +62,22 @@ inline constexpr const char* kKeypointsOnOnePoint =
     "The keypoint answer puts the apex and the base on the same point of the petal outline: ";
 inline constexpr const char* kKeypointOffOutline =
     "The keypoint answer puts a point more than 2000000 pixels from the petal outline: ";
+// Given landmarks that cannot be measured; each names the options to change.
+inline constexpr const char* kApexBaseTooClose =
+    "Options --apex and --base: the apex and the base are less than 5 pixels apart, which leaves no axis to "
+    "measure along";
+inline constexpr const char* kCutMissesOutline =
+    "Option --claw-cut: the line does not cross the petal's outline; draw it across the petal where the blade "
+    "meets the claw";
+inline constexpr const char* kApexOnClawSide =
+    "Options --apex, --base and --claw-cut: the apex lies on the base's side of the line, in the claw; the line "
+    "must part the apex from the base where the blade meets the claw";
+inline constexpr const char* kClawAtApexEnd =
+    "Options --apex and --base are the wrong way round: the claw that lance_semantic2.bat found lies at the "
+    "apex's end";
+inline constexpr const char* kClawSideLarger =
+    "Option --claw-cut: the claw's side of the line (the base's side) holds more of the petal than the blade's "
+    "side; the line lies too near the apex, or --apex and --base are the wrong way round";
 inline constexpr const char* kMalformedAnswerLine = "Warning: malformed line skipped in result.txt: ";
 inline constexpr const char* kMalformedAnswerCount = "Warning: malformed lines skipped in result.txt in all: ";
 // A broken keypoint program may write megabytes of junk: only the first few malformed lines are

@@ -238,6 +238,57 @@ INSTANTIATE_TEST_SUITE_P(
                    "Option --reuse-segmentation takes no value"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Landmarks that cannot be measured are refused once the petal is segmented: status 2, the
+// message, and every file of the earlier measurement as it was.
+class PetalesRefusedLandmarks : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(PetalesRefusedLandmarks, LeaveTheEarlierResultsAsTheyWere) {
+    const OptionCase& c = GetParam();
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    // The earlier run takes its claw from where the refused one would: the segmenter's files are
+    // its answer for this image, written before its claw can be judged.
+    const bool cut = c.arguments.find("--claw-cut") != std::string::npos;
+    const RunResult valid = f.run(kGivenPoints + (cut ? "--claw-cut 90,250,210,250 " : "") + "petal.png");
+    ASSERT_EQ(valid.status, 0) << valid.err;
+    const std::map<std::string, std::string> before = runFiles(f);
+
+    const RunResult r = f.run(c.arguments + " petal.png");
+    EXPECT_EQ(r.status, kExitBadInput) << r.out << r.err;
+    EXPECT_EQ(r.err, c.message + "\n");
+    expectSameFiles(before, runFiles(f));
+}
+
+// The drawn petal: blade rows 50..249, claw rows 250..289 below it, columns 100..199.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PetalesRefusedLandmarks,
+    ::testing::Values(
+        OptionCase{"CutAlongTheTopRow", kGivenPoints + "--claw-cut 0,0,1,0", kCutMissesOutline},
+        OptionCase{"CutInTheCorner", kGivenPoints + "--claw-cut 280,0,299,19", kCutMissesOutline},
+        OptionCase{"CutNextToTheApex", kGivenPoints + "--claw-cut 90,60,210,60", kClawSideLarger},
+        // Swapped, the line left at the junction: the claw's side is now the blade.
+        OptionCase{"SwappedAcrossTheCut", "--apex 150,300 --base 150,40 --claw-cut 90,250,210,250", kClawSideLarger},
+        OptionCase{"ApexInTheClaw", "--apex 150,270 --base 150,300 --claw-cut 90,250,210,250", kApexOnClawSide},
+        OptionCase{"SwappedOverTheSegmentersClaw", "--apex 150,300 --base 150,40", kClawAtApexEnd},
+        OptionCase{"TooClose", "--apex 150,300 --base 152,302 --claw-cut 90,250,210,250", kApexBaseTooClose}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PetalesCorrection, LandmarksNearTheLimitsStillMeasure) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    // A cut from outside the petal to its middle crosses the outline once: enough. Apex and base
+    // 5 pixels apart and the segmenter's claw at the base: far enough.
+    for (const std::string& arguments :
+         {kGivenPoints + "--claw-cut 90,250,150,250", std::string("--apex 153,299 --base 150,295")}) {
+        const RunResult r = f.run(arguments + " petal.png");
+        EXPECT_EQ(r.status, 0) << arguments << r.err << r.out;
+        EXPECT_TRUE(f.dir.has(kResultsFile)) << arguments;
+        fs::remove(f.dir / kResultsFile);
+    }
+}
+
 TEST(PetalesCorrection, HelpPrintsTheUsageAndWritesNothing) {
     ProgramFolder f;
     const RunResult r = f.run("--help");

@@ -316,8 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                         f.image("petal.png", petalScan(false));
                         f.standardPrograms(clawImage(), kAnswer);
                     },
-                    "--apex 150,100 --base 150,100 petal.png", kExitBadInput,
-                    std::string(kKeypointsOnOnePoint) + "1,apex and 1,base in result.txt\n"},
+                    "--apex 150,100 --base 150,100 petal.png", kExitBadInput, std::string(kApexBaseTooClose) + "\n"},
         FailureCase{"UnwritableImageForTheOutsidePrograms",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));

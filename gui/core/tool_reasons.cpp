@@ -1,0 +1,70 @@
+#include "tool_reasons.h"
+
+#include <QStringList>
+#include <utility>
+
+#include "cut_constants.h"
+#include "petales_constants.h"
+
+const std::vector<KnownReason>& knownReasons() {
+    static const std::vector<KnownReason> table = {
+        {petales::kCannotReadImage, "Impossible de lire l'image : "},
+        {petales::kImageTooLarge, "L'image est trop grande pour être mesurée : "},
+        {petales::kClawImageMissing, "Impossible de lire l'image de l'onglet : "},
+        {petales::kClawImageSize, "L'image de l'onglet n'a pas la taille de l'image du pétale : "},
+        {petales::kOneLabelKind,
+         "Impossible de séparer le pétale du fond : l'image doit avoir des pixels sombres (gris 50 ou moins) et "
+         "des pixels clairs."},
+        {petales::kGrabCutFailed, "La séparation du pétale et du fond a échoué : "},
+        {petales::kEmptyPetalOutline, "Aucun contour de pétale de plus de 10000 pixels carrés n'a été trouvé."},
+        {petales::kAnswerMissing, "Impossible de lire la réponse du détecteur de l'apex et de la base : "},
+        {petales::kKeypointMissing, "La réponse du détecteur de l'apex et de la base ne donne pas : "},
+        {petales::kKeypointsOnOnePoint,
+         "Le détecteur place l'apex et la base sur le même point du contour du pétale : "},
+        {petales::kKeypointOffOutline, "Le détecteur place un point à plus de 2000000 pixels du contour du pétale : "},
+        {petales::kResultsNotWritable, "Impossible d'écrire le fichier des résultats : "},
+        {petales::kMeasureFailed, "La mesure a échoué : "},
+        {petales::kImageNotWritten, "Impossible d'écrire l'image : "},
+        {petales::kAnswerNotWritable, "Impossible d'écrire la réponse de l'apex et de la base : "},
+        {petales::kApexBaseTooClose, raisons::kApexBaseTropProches},
+        {petales::kCutMissesOutline, raisons::kLigneHorsContour},
+        {petales::kApexOnClawSide, raisons::kApexCoteOnglet},
+        {petales::kClawAtApexEnd, raisons::kOngletCoteApex},
+        {petales::kClawSideLarger, raisons::kCoteOngletPlusGrand},
+        // Sectorin's own; its image messages are petales' words.
+        {sectorin::kCannotMakeFolder, "Impossible de créer le dossier : "},
+        {sectorin::kScanTooLarge, "Le scan est trop grand pour être découpé : "},
+    };
+    return table;
+}
+
+namespace {
+// English words a message's variable part may hold after its fixed start.
+const std::pair<const char*, const char*> kMotsDeLaSuite[] = {
+    {" in result.txt", " dans result.txt"},
+    {"1,apex and 1,base", "1,apex et 1,base"},
+    {" pixels, more than ", " pixels, plus de "},
+};
+}  // namespace
+
+QString frenchReason(const QString& toolMessage) {
+    const KnownReason* best = nullptr;
+    qsizetype longest = 0;
+    for (const KnownReason& r : knownReasons()) {
+        const QString start = QString::fromUtf8(r.toolMessage);
+        if (start.size() > longest && toolMessage.startsWith(start)) {
+            best = &r;
+            longest = start.size();
+        }
+    }
+    if (!best) return {};
+    QString suite = toolMessage.mid(longest);
+    for (const auto& [anglais, francais] : kMotsDeLaSuite)
+        suite.replace(QLatin1String(anglais), QString::fromUtf8(francais));
+    return QString::fromUtf8(best->french) + suite;
+}
+
+QString shownReason(const QString& toolMessage) {
+    const QString french = frenchReason(toolMessage);
+    return french.isEmpty() ? toolMessage : french;
+}
