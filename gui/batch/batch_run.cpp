@@ -17,6 +17,7 @@
 #include "image_header.h"
 #include "petal_values.h"
 #include "process_runner.h"
+#include "tool_protocol.h"
 
 QStringList listerPetales(const QString& dossier) {
     const QDir dir(dossier);
@@ -118,8 +119,8 @@ namespace {
 
 const char* const kSorties[4][2] = {
     {"results.csv", "results.csv"},
-    {"IMAGE.jpg", "IMAGE.jpg"},
-    {"IMAGE_overlapped_onglet.jpg", "onglet.jpg"},
+    {tool_protocol::kPetalImage, tool_protocol::kPetalImage},
+    {tool_protocol::kClawOverlay, "onglet.jpg"},
     {"longueur_largeur.jpg", "longueur_largeur.jpg"},
 };
 

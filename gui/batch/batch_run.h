@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "results_model.h"
+#include "tool_protocol.h"
 
 class ProcessRunner;
 
-inline constexpr const char* kDossierPetales = "PETALES";
+inline constexpr const char* kDossierPetales = tool_protocol::kCropFolder;
 inline constexpr const char* kDossierResultats = "RESULTATS";
 inline constexpr const char* kFichierResultatsComplets = "resultats_complets.csv";
 /// Read by the measurement tool: how many threads one measurement may use.
-inline constexpr const char* kVariableThreads = "COROLANE_THREADS";
+inline constexpr const char* kVariableThreads = tool_protocol::kThreadsVariable;
 
 inline constexpr const char* kMessageDebutBatch =
     "Plusieurs fenêtres MS-DOS vont s'ouvrir et ça va prendre du temps, attendez que la boite de dialogue \" "

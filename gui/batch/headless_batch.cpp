@@ -15,13 +15,14 @@
 #include "single_petal_flow.h"
 #include "staged_folder.h"
 #include "summary.h"
+#include "tool_protocol.h"
 
 namespace {
 // The cutting tool's fixed input name; in the cut's own folder it meets no other file.
 constexpr const char* kScanDecoupe = "leaflet.jpg";
 
 // The cutting tool's line for a crop it could not write; the crop's path follows.
-constexpr const char* kCropNonEcrit = "Cannot write the image: ";
+constexpr const char* kCropNonEcrit = tool_protocol::kCannotWriteImage;
 
 // Why the cut of `scan` failed, naming the crops it could not write; empty for the end the
 // callers already explain (status -1: the scan could not be read, so no crop at all).

@@ -10,6 +10,7 @@
 #include "correction.h"
 #include "process_runner.h"
 #include "user_dialogs.h"
+#include "tool_protocol.h"
 
 class QSettings;
 class QWidget;
@@ -26,13 +27,13 @@ inline constexpr char kLeaflet[] = "leaflet.jpg";
 inline constexpr char kPetale[] = "petale.jpg";
 inline constexpr char kLongueurLargeur[] = "longueur_largeur.jpg";
 inline constexpr char kResultsCsv[] = "results.csv";
-inline constexpr char kImageOnglet[] = "IMAGE_overlapped_onglet.jpg";
-inline constexpr char kDossierPetales[] = "PETALES";
+inline constexpr const char* kImageOnglet = tool_protocol::kClawOverlay;
+inline constexpr const char* kDossierPetales = tool_protocol::kCropFolder;
 inline constexpr char kMesureEchouee[] = "La mesure a échoué";
 inline constexpr char kSuffixeImageMesures[] = "_mesures.jpg";
 inline constexpr char kSuffixeCsvMesures[] = "_mesures.csv";
 inline constexpr char kSuffixeImageOnglet[] = "_onglet.jpg";
-inline constexpr char kPrefixeAvertissement[] = "Attention : ";
+inline constexpr const char* kPrefixeAvertissement = tool_protocol::kWarningPrefix;
 // Remembered from one start of the program to the next.
 inline constexpr char kReglageDossierScans[] = "dossierScans";
 inline constexpr char kReglageDossierTelechargements[] = "dossierTelechargements";

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "batch_plots.h"
+#include "tool_protocol.h"
 
 QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bilan) {
     QList<BatchPetal> petals;
@@ -44,7 +45,7 @@ QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, 
     fil->wait();
 
     QStringList avertissements;
-    if (!planche) avertissements << QStringLiteral("Attention : ") + erreurPlanche;
-    if (!graphiques) avertissements << QStringLiteral("Attention : ") + erreurGraphiques;
+    if (!planche) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurPlanche;
+    if (!graphiques) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurGraphiques;
     return avertissements;
 }

@@ -14,6 +14,7 @@
 #include "fake_runner.h"
 #include "results_table.h"
 #include "test_support.h"
+#include "tool_protocol.h"
 
 namespace {
 // The cutting tool writes `crops` crops of leaflet.jpg in its working folder; the measurement
@@ -38,11 +39,11 @@ public:
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
             cutFolders << r.workingDirectory;
             if (lireOctets(r.workingDirectory + "/leaflet.jpg") != "a readable scan") return true;
-            RunResult result{true, false, 0, {"Attention : a warning of the cut"}};
+            RunResult result{true, false, 0, {COROLANE_WARNING_PREFIX "a warning of the cut"}};
             for (int i = 0; i < m_crops; ++i) {
                 const QString crop = QStringLiteral("PETALES/leaflet.jpg_%1.jpg").arg(i);
                 if (unwritten.contains(i)) {
-                    result.errorLines << "Cannot write the image: " + crop;
+                    result.errorLines << tool_protocol::kCannotWriteImage + crop;
                     result.exitCode = 1;
                 } else {
                     ecrireOctets(r.workingDirectory + "/" + crop, "crop");
