@@ -14,7 +14,7 @@
 #include "app_font.h"
 #include "child_process.h"
 #include "file_ops.h"
-#include "headless_batch.h"
+#include "batch_pipeline.h"
 #include "results_table.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "headless_batch.h"
+#include "batch_pipeline.h"
 
 #include <QDir>
 #include <QFileInfo>
