@@ -73,9 +73,6 @@ QString messageImageIllisible(const QString& path);
 /// The message shown when a working file or a download could not be written.
 QString messageCopieImpossible(const QString& from, const QString& to);
 
-/// The message shown when a tool cannot be started (missing or not executable).
-QString messageLancementImpossible(const QString& program);
-
 /// The zoomed size: position x natural / 100, the product in 32 bits, the quotient rounded to
 /// the nearest integer with halves to the even neighbour (101 at 50 gives 50, 103 gives 52).
 int tailleZoom(int position, int naturel);

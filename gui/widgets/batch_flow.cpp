@@ -6,14 +6,15 @@
 #include <QWidget>
 #include <memory>
 
-#include "batch_pictures.h"
+#include "batch_pictures_drawn.h"
+#include "batch_pipeline.h"
 #include "batch_progress.h"
 #include "batch_run.h"
 #include "child_process.h"
 #include "form2.h"
 #include "process_runner.h"
+#include "results_zip.h"
 #include "single_petal_flow.h"
-#include "staged_folder.h"
 #include "user_dialogs.h"
 
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent) {
@@ -30,14 +31,6 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     const QString workDir = QDir::currentPath();
     const QString petales = context.direxe + QLatin1Char('/') + QLatin1String(kDossierPetales);
     const QString resultats = context.direxe + QLatin1Char('/') + QLatin1String(kDossierResultats);
-    StagedFolder staged(resultats);
-    BilanBatch bilan;
-    bilan.fichierResultats = resultats + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
-    if (!staged.isValid()) {
-        bilan.erreur = staged.errorString();
-        context.dialogs->showMessage(context.mainWindow, messageEcritureImpossible(bilan));
-        return false;
-    }
 
     BatchProgressDialog console(static_cast<int>(listerPetales(petales).size()), context.mainWindow);
     std::unique_ptr<QProcessRunner> ownRunner;
@@ -47,53 +40,55 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
                                                      [&console](const QByteArray& b) { console.appendOutputLater(b); });
         runner = ownRunner.get();
     }
-    BatchRun run(form2.model(), *runner, context.direxe, petales, staged.path());
-    run.setWorkers(context.workers > 0 ? context.workers : QThread::idealThreadCount());
-    run.onPetaleTermine = [&console](const PetaleTermine& t) { console.petalEndedLater(t); };
-    VignettesPlanche vignettes;
-    run.onPetaleClasse = [&](int n, const QString& photo) {
-        vignettes.preparer(photoAPreparer(staged.path(), n, photo));
-    };
-
+    BatchPipeline pipeline(*runner, context.direxe, contactSheetAndPlots());
+    pipeline.setWorkers(context.workers > 0 ? context.workers : QThread::idealThreadCount());
+    pipeline.onPetalEnded = [&console](const PetaleTermine& t) { console.petalEndedLater(t); };
     // The measurements run beside the window's thread, which keeps repainting the console.
-    std::unique_ptr<QThread> thread(QThread::create([&] { bilan = run.run(); }));
-    QObject::connect(thread.get(), &QThread::finished, &console, &QDialog::accept);
-    thread->start();
-    const bool arrete = console.exec() != QDialog::Accepted;
-    if (arrete) run.cancel();
-    thread->wait();
+    pipeline.onPetalsMeasured = [&console] {
+        QMetaObject::invokeMethod(&console, [&console] { console.accept(); }, Qt::QueuedConnection);
+    };
+    bool arrete = false;
+    pipeline.whileMeasuring = [&] {
+        arrete = console.exec() != QDialog::Accepted;
+        if (arrete) pipeline.cancel();
+    };
+    ScanRequest demande;
+    demande.crops = petales;
+    demande.destination = resultats;
+    demande.archive = false;  // the results window writes it when asked, from what was deflated here
+    demande.model = &form2.model();
+    const ResultatScan r = pipeline.measureScan(demande);
     console.hide();
 
-    if (arrete || bilan.interrompu) {
+    // The results file could not be written, or put in place: said with its final name.
+    auto ecritureImpossible = [&] {
+        BilanBatch bilan = r.bilan;
+        bilan.fichierResultats = resultats + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
+        if (!r.raison.isEmpty()) bilan.erreur = r.raison;
+        context.dialogs->showMessage(context.mainWindow, messageEcritureImpossible(bilan));
+        return false;
+    };
+    if (r.etapeEchouee == ResultatScan::Etape::Dossier) return ecritureImpossible();
+    if (arrete || r.interrompu) {
         context.dialogs->showMessage(context.mainWindow, QString::fromUtf8(kMessageInterrompu));
         return false;
     }
-    if (!bilan.echec.isEmpty()) {
-        context.dialogs->showMessage(context.mainWindow, bilan.echec);
-        return false;
+    if (r.dossier.isEmpty()) {  // not put in place
+        if (!r.bilan.echec.isEmpty()) {
+            context.dialogs->showMessage(context.mainWindow, r.bilan.echec);
+            return false;
+        }
+        return ecritureImpossible();
     }
-    if (!bilan.ecrit) {
-        bilan.fichierResultats = resultats + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
-        context.dialogs->showMessage(context.mainWindow, messageEcritureImpossible(bilan));
-        return false;
-    }
-    // In the results before they are put in place, so the ZIP carries them.
-    const QStringList avertissements = dessinerBilan(staged.path(), form2.model(), bilan, &vignettes);
-    QString erreur;
-    if (!staged.commit(&erreur)) {
-        bilan.fichierResultats = resultats + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets);
-        bilan.erreur = erreur;
-        context.dialogs->showMessage(context.mainWindow, messageEcritureImpossible(bilan));
-        return false;
-    }
-    if (!bilan.nonLance.isEmpty())
-        context.dialogs->showMessage(context.mainWindow, messageLancementImpossible(bilan.nonLance));
-    if (!bilan.sansValeurs.isEmpty()) context.dialogs->showMessage(context.mainWindow, messageSansValeurs(bilan));
-    if (!avertissements.isEmpty())
-        context.dialogs->showMessage(context.mainWindow, avertissements.join(QLatin1Char('\n')));
+    if (!r.bilan.nonLance.isEmpty())
+        context.dialogs->showMessage(context.mainWindow, messageLancementImpossible(r.bilan.nonLance));
+    if (!r.bilan.sansValeurs.isEmpty()) context.dialogs->showMessage(context.mainWindow, messageSansValeurs(r.bilan));
+    if (!r.avertissementsImages.isEmpty())
+        context.dialogs->showMessage(context.mainWindow, r.avertissementsImages.join(QLatin1Char('\n')));
 
     QCoreApplication::processEvents();
     form2.setDossiers(context.direxe, workDir);
+    form2.setPreparationZip(r.zip);
     return montrerResultats(form2);
 }
 
