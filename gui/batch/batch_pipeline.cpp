@@ -174,13 +174,13 @@ void BatchPipeline::measurePetals(Scan& s) {
     BatchRun run(model, m_runner, m_programFolder, s.petales, s.resultats);
     run.setWorkers(m_workers);
     run.setTemporaryRoot(temporaryFolder());
-    run.onPetaleTermine = [this](const PetaleTermine& t) {
+    run.onPetalEnded = [this](const PetaleTermine& t) {
         if (onPetalEnded)
             onPetalEnded(t);
         else
             report(ligneProgression(t));
     };
-    run.onPetaleClasse = [&s](int n, const QString& photo) { s.pictures->petalFiled(n, photo); };
+    run.onPetalFiled = [&s](int n, const QString& photo) { s.pictures->petalFiled(n, photo); };
     m_run.store(&run);
     r.bilan = run.run();
     m_run.store(nullptr);

@@ -294,7 +294,7 @@ BilanBatch BatchRun::run() {
             if (m_cancelled.load() || m_runner.cancelled()) return;
             mesure.raison = fin.lastErrorLine().trimmed();
             classerSortiesPetale(travail, m_resultsDir, n);
-            if (onPetaleClasse) onPetaleClasse(n, photo);
+            if (onPetalFiled) onPetalFiled(n, photo);
 
             QMutexLocker lock(&verrou);
             PetaleTermine t;
@@ -304,7 +304,7 @@ BilanBatch BatchRun::run() {
             t.photo = photo;
             t.ecouleMs = horloge.elapsed();
             t.resteMs = t.ecouleMs * (total - t.termines) / t.termines;
-            if (onPetaleTermine) onPetaleTermine(t);
+            if (onPetalEnded) onPetalEnded(t);
         }
     };
 

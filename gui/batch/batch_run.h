@@ -99,9 +99,9 @@ std::vector<int> ordreDeMesure(const QStringList& photos);
 
 class BatchRun {
 public:
-    /// `direxe` holds petales; `dossierPetales` the crops; `resultsDir` receives the result
+    /// `programFolder` holds petales; `cropFolder` the crops; `resultsDir` receives the result
     /// tree (emptied first: pass a fresh folder, the caller moves it into place).
-    BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString dossierPetales, QString resultsDir);
+    BatchRun(ResultsModel& model, ProcessRunner& runner, QString programFolder, QString cropFolder, QString resultsDir);
 
     /// How many petals are measured at once (1 when the runner cannot run several).
     void setWorkers(int workers) { m_workers = workers; }
@@ -109,11 +109,11 @@ public:
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
 
     /// Called as each petal's measurement ends, from the thread that measured it, one call at a time.
-    std::function<void(const PetaleTermine&)> onPetaleTermine;
+    std::function<void(const PetaleTermine&)> onPetalEnded;
     /// Called once petal n's outputs are filed in `resultsDir`/PETALE n, with the path of its
-    /// crop, before onPetaleTermine, from the thread that measured it, several at once: work that
+    /// crop, before onPetalEnded, from the thread that measured it, several at once: work that
     /// only reads them starts there.
-    std::function<void(int n, const QString& photo)> onPetaleClasse;
+    std::function<void(int n, const QString& photo)> onPetalFiled;
 
     /// The whole run. The model keeps its paths, records, statistics and file lines.
     BilanBatch run();
