@@ -2,7 +2,7 @@
 
 #include "tool_protocol.h"
 
-// The COROLANE_THREADS setting: how many threads a tool may use, for a batch that shares out the cores.
+// The thread setting (tool_protocol::kThreadsVariable): how many threads a tool may use, for a batch that shares out the cores.
 
 namespace corolane {
 

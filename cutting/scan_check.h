@@ -18,7 +18,7 @@ double brightBorderPct(const cv::Mat& mask);
 /// True when a point of the outline lies on the scan's outermost rows or columns.
 bool touchesScanEdge(const Outline& outline, const cv::Size& scan);
 
-/// The warnings, each one line of French starting with "Attention : ", in this order: the background,
+/// The warnings, each one line of French starting with the warning prefix, in this order: the background,
 /// no petal, then per crop in crop order a petal on the scan's edge and a crop much larger than the others.
 /// `cropNames` names the crops in the order of the plan's rectangles.
 std::vector<std::string> scanWarnings(const cv::Mat& mask, const PetalPlan& plan,

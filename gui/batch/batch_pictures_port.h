@@ -21,7 +21,7 @@ public:
     /// from the thread that measured the petal; safe from several threads.
     virtual void petalFiled(int n, const QString& crop) = 0;
     /// Draws every picture into the result tree, on the application's thread; the pictures written
-    /// are deflated for `zip` when there is one. One "Attention : " line for each picture that
+    /// are deflated for `zip` when there is one. One warning line for each picture that
     /// could not be written; the results themselves are not touched.
     virtual QStringList draw(const ResultsModel& model, const BilanBatch& bilan, PreparationZip* zip) = 0;
 };

@@ -34,10 +34,10 @@ struct ResultatScan {
     QStringList petales;       // file names of the crops, in PETALEn order
     QStringList lignes;        // the lines of resultats_complets.csv, without the byte-order mark
     RunResult decoupe;          // how the cutting tool ended, with its standard error lines
-    QStringList avertissements; // the scan's resolution warning, then the cutting tool's "Attention : " lines
+    QStringList avertissements; // the scan's resolution warning, then the cutting tool's warning lines
     Etape etapeEchouee = Etape::Aucune;  // the step that failed, when one did
     QString raison;                      // the failed step's own reason (a file's error), without the framing of `erreur`
-    QStringList avertissementsImages;    // one "Attention : " line for each picture that could not be written
+    QStringList avertissementsImages;    // one warning line for each picture that could not be written
     std::shared_ptr<PreparationZip> zip; // without an archive in the folder: its entries, deflated for a later one
 };
 

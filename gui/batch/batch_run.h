@@ -74,7 +74,7 @@ QString ligneEntete(const QStringList& mesures);
 BilanBatch recalculerResultats(ResultsModel& model, const QString& dossierResultats, int nombrePetales = -1);
 
 /// Files the four outputs of a measurement in `workDir` under `resultsDir`/PETALE n, as the
-/// batch files them (IMAGE_overlapped_onglet.jpg as onglet.jpg), replacing earlier ones; a
+/// batch files them (the claw picture as onglet.jpg), replacing earlier ones; a
 /// missing output is skipped.
 void classerSortiesPetale(const QString& workDir, const QString& resultsDir, int n);
 

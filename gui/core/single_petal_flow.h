@@ -51,7 +51,7 @@ struct BilanMesure {
 struct BilanDecoupe {
     bool lance = false;
     int petales = 0;             // crops of leaflet.jpg now in PETALES
-    QStringList avertissements;  // the tool's "Attention : " lines, then a failed cut's reason
+    QStringList avertissements;  // the tool's warning lines, then a failed cut's reason
 };
 
 /// What the window says after a cut that ended with a non-zero status, with the tool's last
@@ -96,7 +96,7 @@ public:
     QString ouvrirScan(const std::function<void()>& apresChoix = {});
     /// Removes the chosen petal and the crops an earlier cut left for leaflet.jpg in PETALES,
     /// then runs the cutting tool by its bare name; a tool that cannot be started is said. The
-    /// warnings (the scan's resolution, then the tool's "Attention : " lines) are also shown in
+    /// warnings (the scan's resolution, then the tool's warning lines) are also shown in
     /// one message box.
     BilanDecoupe decouper();
     /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place

@@ -14,8 +14,8 @@
 
 namespace petales {
 
-/// Leaves the claw image "IMAGERES_ONGLET.jpg" and its picture "IMAGE_overlapped_onglet.jpg"
-/// in the working directory for the input just written as "IMAGE.jpg".
+/// Leaves the claw image and its picture (tool_protocol::kClawImage, kClawOverlay)
+/// in the working directory for the input just written as tool_protocol::kPetalImage.
 class ClawSource {
 public:
     virtual ~ClawSource() = default;
@@ -25,7 +25,7 @@ public:
     virtual void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) = 0;
 };
 
-/// Leaves the keypoint answer "result.txt" for the request "coco_demo.json" just written.
+/// Leaves the keypoint answer (tool_protocol::kKeypointAnswer) for the request "coco_demo.json" just written.
 class KeypointSource {
 public:
     virtual ~KeypointSource() = default;
@@ -95,7 +95,7 @@ struct PetalRun {
 /// Called after each stage with its name, so a benchmark can time the stages.
 using StageHook = std::function<void(const char* stage)>;
 
-/// Measures `inputImage` (colour, already read) in the working directory: writes "IMAGE.jpg",
+/// Measures `inputImage` (colour, already read) in the working directory: writes kPetalImage,
 /// gets the claw image and the keypoints from the sources, and runs every stage up to
 /// "results.csv". An image beyond kMaxImagePixels is refused before anything is written. A
 /// working image that cannot be written throws ImageNotWritten.
