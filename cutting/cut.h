@@ -65,7 +65,7 @@ std::vector<cv::Mat> cutCrops(const cv::Mat& scan, const std::vector<cv::Rotated
 /// The same crop by turning the whole scan into the crop frame first. Slow on big scans; kept as the reference.
 cv::Mat cutCropByWholeTurn(const cv::Mat& scan, const cv::RotatedRect& rect);
 
-/// "PETALES/" + file-name part of the scan argument + "_" + n + ".jpg". A directory part of the argument
+/// The crop folder + "/" + file-name part of the scan argument + "_" + n + ".jpg". A directory part of the argument
 /// never decides where the crop lands.
 std::string cropName(const std::string& scanArg, std::size_t n);
 

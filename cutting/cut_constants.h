@@ -3,6 +3,7 @@
 // Fixed names, thresholds and texts of the cutting tool, shared with its tests.
 
 #include <cstddef>
+#include "tool_protocol.h"
 
 namespace sectorin {
 
@@ -11,7 +12,7 @@ constexpr const char* kUpdateScript = "update.bat";
 constexpr const char* kGreyFile = "gray.bmp";
 constexpr const char* kMaskFile = "bw.jpg";
 constexpr const char* kDrawingFile = "drawing.jpg";
-constexpr const char* kCropFolder = "PETALES";
+constexpr const char* kCropFolder = tool_protocol::kCropFolder;
 
 constexpr double kBackgroundGrey = 50.0;   // grey values up to this one are background
 constexpr double kMinPerimeterPx = 450.0;  // outlines of this perimeter or less are specks
@@ -19,7 +20,7 @@ constexpr float kMarginPx = 30.0f;         // added to each side length: 15 pixe
 constexpr unsigned kColourSeed = 12345;
 
 // The scan check's warnings, on standard error.
-constexpr const char* kWarningPrefix = "Attention : ";
+constexpr const char* kWarningPrefix = tool_protocol::kWarningPrefix;
 constexpr double kBorderBandShare = 0.01;    // the outer band: 1 % of the width and of the height
 constexpr double kMaxBrightBorderPct = 2.0;  // more of the band brighter than 50: background too bright
 constexpr double kLargeCropFactor = 2.5;     // a crop of more than this times the median area
@@ -50,7 +51,7 @@ constexpr double kMergedAreaFactor = 1.4;
 
 constexpr const char* kVersionPrefix = "opencv version : ";
 constexpr const char* kCannotRead = "Cannot read the image: ";
-constexpr const char* kCannotWrite = "Cannot write the image: ";
+constexpr const char* kCannotWrite = tool_protocol::kCannotWriteImage;
 constexpr const char* kCannotMakeFolder = "Cannot create the folder: ";
 constexpr const char* kScanTooLarge = "The scan is too large to cut: ";
 

@@ -13,7 +13,7 @@ namespace sectorin {
 /// shell complain.
 void runUpdateScript();
 
-/// Caps the threads of the cut at the count `setting` (the value of COROLANE_THREADS) asks for when it is a
+/// Caps the threads of the cut at the count `setting` (the value of the thread variable) asks for when it is a
 /// positive integer; returns how many threads the cut may use.
 int applyThreadSetting(const char* setting);
 
@@ -22,7 +22,7 @@ void printVersion(std::ostream& out);
 
 /// Reads the scan and writes "gray.bmp", "bw.jpg", the crops in PETALES (created when missing) and
 /// "drawing.jpg", all under `workDir` (empty: the working directory); a relative scan path is taken from
-/// `workDir` too. The scan check's "Attention : " lines go to `err`. Returns the exit status: -1 for an unreadable
+/// `workDir` too. The scan check's warning lines go to `err`. Returns the exit status: -1 for an unreadable
 /// scan, 1 when an image could not be written (after trying every one), 0 otherwise.
 int cutScan(const std::string& scanArg, const std::filesystem::path& workDir, std::ostream& out, std::ostream& err);
 

@@ -45,7 +45,7 @@ double brightBorderPct(const cv::Mat& mask, const std::vector<Outline>& petals =
 /// True when a point of the outline lies on the scan's outermost rows or columns.
 bool touchesScanEdge(const Outline& outline, const cv::Size& scan);
 
-/// The warnings, each one line of French starting with "Attention : ", in this order: the background,
+/// The warnings, each one line of French starting with the warning prefix, in this order: the background,
 /// no petal, then per crop in crop order either a strip (nothing more is said of it), or a petal on the
 /// scan's edge and then two petals touching or a crop much larger than the others. A crop's warning reads
 /// "Attention : le pétale " + its name + " " + the text; the scan's warnings never start so and concern

@@ -162,3 +162,7 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
     }
     return true;
 }
+
+QString messageLancementImpossible(const QString& program) {
+    return QStringLiteral("Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
+}

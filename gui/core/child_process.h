@@ -18,6 +18,9 @@ class QProcess;
 inline constexpr char kCommandeSectorin[] = "Sectorin";
 inline constexpr char kCommandePetales[] = "petales";
 
+/// The message shown when a tool cannot be started (missing or not executable).
+QString messageLancementImpossible(const QString& program);
+
 /// The program to start for `name`: a name holding a path delimiter is used as it is (relative
 /// to the current directory); a bare name is looked for in `direxe`, then in the current
 /// directory, then on PATH. Empty when no executable file is found.

@@ -10,12 +10,13 @@
 #include <QStringList>
 #include <QVector>
 #include <optional>
+#include "tool_protocol.h"
 
 /// Fixed names of the correction.
 namespace correction {
-inline constexpr char kResultTxt[] = "result.txt";              // the keypoint answer
-inline constexpr char kImageEntree[] = "IMAGE.jpg";             // the tool's copy of its input
-inline constexpr char kMasqueOnglet[] = "IMAGERES_ONGLET.jpg";  // claw white on black
+inline constexpr const char* kResultTxt = tool_protocol::kKeypointAnswer;  // the keypoint answer
+inline constexpr const char* kImageEntree = tool_protocol::kPetalImage;    // the tool's copy of its input
+inline constexpr const char* kMasqueOnglet = tool_protocol::kClawImage;    // claw white on black
 inline constexpr char kMasquePetale[] = "bw.jpg";               // petal white on black
 inline constexpr double kOngletParDefautPct = 15.0;             // no claw found: line at 15 % from the base
 inline constexpr int kMargeLignePx = 25;                        // the line reaches past the petal's edges

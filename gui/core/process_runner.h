@@ -7,7 +7,7 @@
 #include <QStringList>
 
 /// How a started child ended, and what it wrote on its standard error, line by line (the
-/// reason of a failed measurement, the "Attention : " warnings of a cut).
+/// reason of a failed measurement, the warnings of a cut).
 struct RunResult {
     bool started = false;
     bool crashed = false;

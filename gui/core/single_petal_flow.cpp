@@ -27,10 +27,6 @@ QString messageCopieImpossible(const QString& from, const QString& to) {
         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
 }
 
-QString messageLancementImpossible(const QString& program) {
-    return QStringLiteral("Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
-}
-
 int tailleZoom(int position, int naturel) {
     const std::int32_t produit = position * naturel;
     const double q = static_cast<double>(produit) / 100.0;

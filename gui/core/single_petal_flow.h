@@ -10,6 +10,7 @@
 #include "correction.h"
 #include "process_runner.h"
 #include "user_dialogs.h"
+#include "tool_protocol.h"
 
 class QSettings;
 class QWidget;
@@ -26,13 +27,13 @@ inline constexpr char kLeaflet[] = "leaflet.jpg";
 inline constexpr char kPetale[] = "petale.jpg";
 inline constexpr char kLongueurLargeur[] = "longueur_largeur.jpg";
 inline constexpr char kResultsCsv[] = "results.csv";
-inline constexpr char kImageOnglet[] = "IMAGE_overlapped_onglet.jpg";
-inline constexpr char kDossierPetales[] = "PETALES";
+inline constexpr const char* kImageOnglet = tool_protocol::kClawOverlay;
+inline constexpr const char* kDossierPetales = tool_protocol::kCropFolder;
 inline constexpr char kMesureEchouee[] = "La mesure a échoué";
 inline constexpr char kSuffixeImageMesures[] = "_mesures.jpg";
 inline constexpr char kSuffixeCsvMesures[] = "_mesures.csv";
 inline constexpr char kSuffixeImageOnglet[] = "_onglet.jpg";
-inline constexpr char kPrefixeAvertissement[] = "Attention : ";
+inline constexpr const char* kPrefixeAvertissement = tool_protocol::kWarningPrefix;
 // Remembered from one start of the program to the next.
 inline constexpr char kReglageDossierScans[] = "dossierScans";
 inline constexpr char kReglageDossierTelechargements[] = "dossierTelechargements";
@@ -50,7 +51,7 @@ struct BilanMesure {
 struct BilanDecoupe {
     bool lance = false;
     int petales = 0;             // crops of leaflet.jpg now in PETALES
-    QStringList avertissements;  // the tool's "Attention : " lines, then a failed cut's reason
+    QStringList avertissements;  // the tool's warning lines, then a failed cut's reason
 };
 
 /// What the window says after a cut that ended with a non-zero status, with the tool's last
@@ -71,9 +72,6 @@ QString messageImageIllisible(const QString& path);
 
 /// The message shown when a working file or a download could not be written.
 QString messageCopieImpossible(const QString& from, const QString& to);
-
-/// The message shown when a tool cannot be started (missing or not executable).
-QString messageLancementImpossible(const QString& program);
 
 /// The zoomed size: position x natural / 100, the product in 32 bits, the quotient rounded to
 /// the nearest integer with halves to the even neighbour (101 at 50 gives 50, 103 gives 52).
@@ -98,7 +96,7 @@ public:
     QString ouvrirScan(const std::function<void()>& apresChoix = {});
     /// Removes the chosen petal and the crops an earlier cut left for leaflet.jpg in PETALES,
     /// then runs the cutting tool by its bare name; a tool that cannot be started is said. The
-    /// warnings (the scan's resolution, then the tool's "Attention : " lines) are also shown in
+    /// warnings (the scan's resolution, then the tool's warning lines) are also shown in
     /// one message box.
     BilanDecoupe decouper();
     /// Asks for a petal (the dialog starts in PETALES from now on) and puts its copy in place

@@ -79,7 +79,9 @@ TEST(QProcessRunner, ChildrenRunAtOnceReachTheSinkInWholeLines) {
     for (const std::string& call : calls) {
         std::istringstream in(call);
         for (std::string line; std::getline(in, line);) lines.insert(line);
-        if (call.back() != '\n') EXPECT_EQ(call.substr(call.size() - 4), "-end") << call;
+        if (call.back() != '\n') {
+            EXPECT_EQ(call.substr(call.size() - 4), "-end") << call;
+        }
     }
     std::multiset<std::string> expected;
     for (const char* name : {"a", "b", "c"})

@@ -153,10 +153,10 @@ TEST(NettoyerDossiersAbandonnes, RemovesOnlyOldFoldersNoRunHolds) {
     std::vector<std::unique_ptr<VerrouDossier>> held;
     for (const auto& c : cases) {
         const QString p = s.path(c.name);
-        if (c.kind == Folder) ASSERT_TRUE(s.write(QString(c.name) + "/PETALE1/results.csv", "x"));
-        if (c.kind == File) ASSERT_TRUE(s.write(c.name, "x"));
-        if (c.kind == Link) ASSERT_TRUE(QFile::link(s.path("target"), p));
-        if (c.ageS > 0) ASSERT_TRUE(ageBy(p, c.ageS));
+        if (c.kind == Folder) { ASSERT_TRUE(s.write(QString(c.name) + "/PETALE1/results.csv", "x")); }
+        if (c.kind == File) { ASSERT_TRUE(s.write(c.name, "x")); }
+        if (c.kind == Link) { ASSERT_TRUE(QFile::link(s.path("target"), p)); }
+        if (c.ageS > 0) { ASSERT_TRUE(ageBy(p, c.ageS)); }
         if (c.held) {
             held.push_back(std::make_unique<VerrouDossier>(p));
             ASSERT_TRUE(held.back()->pris());

@@ -22,7 +22,8 @@
 #include "arrow_picture.h"
 #include "batch_correction.h"
 #include "batch_flow.h"
-#include "batch_pictures.h"
+#include "batch_pictures_drawn.h"
+#include "batch_pipeline.h"
 #include "correction_overlay.h"
 #include "form2.h"
 #include "petal_values.h"
@@ -370,15 +371,13 @@ void TForm1::ButtonMesurerANouveauClick() {
     montrerMesure(bilan);
     if (m_petaleDuLot <= 0 || !bilan.reussi) return;
     // The batch's files of this petal replaced, its results computed again by the batch's code.
-    const BilanBatch recalcul =
-        appliquerCorrection(Form2->model(), m_flow.direxe(), Form2->dossierResultats(), m_petaleDuLot);
-    if (!recalcul.ecrit) {
-        m_dialogs.showMessage(this, messageEcritureImpossible(recalcul));
-    } else {
-        // The contact sheet and the plots show the corrected values too.
-        const QStringList avertissements = dessinerBilan(Form2->dossierResultats(), Form2->model(), recalcul);
-        if (!avertissements.isEmpty()) m_dialogs.showMessage(this, avertissements.join(QLatin1Char('\n')));
-    }
+    // The contact sheet and the plots show the corrected values too.
+    const Recomputed recalcul = BatchPipeline::recomputeAfterCorrection(
+        contactSheetAndPlots(), Form2->model(), m_flow.direxe(), Form2->dossierResultats(), m_petaleDuLot);
+    if (!recalcul.bilan.ecrit)
+        m_dialogs.showMessage(this, messageEcritureImpossible(recalcul.bilan));
+    else if (!recalcul.warnings.isEmpty())
+        m_dialogs.showMessage(this, recalcul.warnings.join(QLatin1Char('\n')));
     revenirAuxResultats();
 }
 

@@ -5,13 +5,14 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include "tool_protocol.h"
 
 namespace helpers {
 
 constexpr const char* kRequestFile = "coco_demo.json";
-constexpr const char* kImageFile = "IMAGE.jpg";
-constexpr const char* kClawImageFile = "IMAGERES_ONGLET.jpg";
-constexpr const char* kAnswerFile = "result.txt";
+constexpr const char* kImageFile = tool_protocol::kPetalImage;
+constexpr const char* kClawImageFile = tool_protocol::kClawImage;
+constexpr const char* kAnswerFile = tool_protocol::kKeypointAnswer;
 
 struct KeypointRequest {
     int width = 0, height = 0;

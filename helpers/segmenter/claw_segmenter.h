@@ -3,12 +3,13 @@
 
 #include <opencv2/core.hpp>
 #include <string>
+#include "tool_protocol.h"
 
 namespace helpers {
 
-constexpr const char* kSegmenterInput = "IMAGE.jpg";
-constexpr const char* kClawMaskFile = "IMAGERES_ONGLET.jpg";
-constexpr const char* kClawOverlayFile = "IMAGE_overlapped_onglet.jpg";
+constexpr const char* kSegmenterInput = tool_protocol::kPetalImage;
+constexpr const char* kClawMaskFile = tool_protocol::kClawImage;
+constexpr const char* kClawOverlayFile = tool_protocol::kClawOverlay;
 
 struct ClawSegmentation {
     cv::Mat clawMask;  // same size as the crop: 255 on the claw, 0 elsewhere; empty on failure

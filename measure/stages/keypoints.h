@@ -1,6 +1,6 @@
 #pragma once
 // The exchange with the keypoint program: the request "coco_demo.json" and the answer
-// "result.txt".
+// (tool_protocol::kKeypointAnswer).
 
 #include <filesystem>
 #include <iosfwd>

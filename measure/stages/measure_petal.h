@@ -16,8 +16,8 @@
 
 namespace petales {
 
-/// Leaves the claw image "IMAGERES_ONGLET.jpg" and its picture "IMAGE_overlapped_onglet.jpg"
-/// in the working directory for the input just written as "IMAGE.jpg".
+/// Leaves the claw image and its picture (tool_protocol::kClawImage, kClawOverlay)
+/// in the working directory for the input just written as tool_protocol::kPetalImage.
 class ClawSource {
 public:
     virtual ~ClawSource() = default;
@@ -29,7 +29,7 @@ public:
     virtual std::optional<std::pair<cv::Point, cv::Point>> cutLine() const { return std::nullopt; }
 };
 
-/// Leaves the keypoint answer "result.txt" for the request "coco_demo.json" just written.
+/// Leaves the keypoint answer (tool_protocol::kKeypointAnswer) for the request "coco_demo.json" just written.
 class KeypointSource {
 public:
     virtual ~KeypointSource() = default;
@@ -110,7 +110,7 @@ std::string givenLandmarksProblem(cv::Point apex, cv::Point base,
 /// Called after each stage with its name, so a benchmark can time the stages.
 using StageHook = std::function<void(const char* stage)>;
 
-/// Measures `inputImage` (colour, already read) in the working directory: writes "IMAGE.jpg",
+/// Measures `inputImage` (colour, already read) in the working directory: writes kPetalImage,
 /// gets the claw image and the keypoints from the sources, and runs every stage up to
 /// "results.csv". An image beyond kMaxImagePixels is refused before anything is written. Given
 /// landmarks that cannot be measured (givenLandmarksProblem) are refused once the petal mask is

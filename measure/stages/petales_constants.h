@@ -3,14 +3,15 @@
 // shared by the driver, the stages and their tests.
 
 #include <cstddef>
+#include "tool_protocol.h"
 
 namespace petales {
 
 // Working files (bare names in the working directory).
 inline constexpr const char* kDefaultInput = "petale.jpg";
-inline constexpr const char* kImageFile = "IMAGE.jpg";
-inline constexpr const char* kClawImageFile = "IMAGERES_ONGLET.jpg";
-inline constexpr const char* kClawOverlayFile = "IMAGE_overlapped_onglet.jpg";
+inline constexpr const char* kImageFile = tool_protocol::kPetalImage;
+inline constexpr const char* kClawImageFile = tool_protocol::kClawImage;
+inline constexpr const char* kClawOverlayFile = tool_protocol::kClawOverlay;
 inline constexpr const char* kGreyFile = "gray.bmp";
 inline constexpr const char* kBwFile = "bw.jpg";
 inline constexpr const char* kBw2File = "bw2.jpg";
@@ -19,7 +20,7 @@ inline constexpr const char* kWithoutClawFile = "petaleSansOnglet.jpg";
 inline constexpr const char* kRequestFile = "coco_demo.json";
 inline constexpr const char* kOutlineFile = "cnt.jpg";
 inline constexpr const char* kOutlineWithoutClawFile = "cntSansOnglet.jpg";
-inline constexpr const char* kAnswerFile = "result.txt";
+inline constexpr const char* kAnswerFile = tool_protocol::kKeypointAnswer;
 inline constexpr const char* kApexBaseFile = "apexBase.jpg";
 inline constexpr const char* kLengthWidthFile = "longueur_largeur.jpg";
 inline constexpr const char* kDrawing3File = "drawing3.jpg";
@@ -86,10 +87,10 @@ inline constexpr int kMalformedLinesShown = 5;
 inline constexpr std::size_t kMalformedExcerptBytes = 80;
 inline constexpr const char* kResultsNotWritable = "Cannot write the results file: ";
 inline constexpr const char* kMeasureFailed = "The measurement failed: ";
-inline constexpr const char* kImageNotWritten = "Cannot write the image: ";
+inline constexpr const char* kImageNotWritten = tool_protocol::kCannotWriteImage;
 inline constexpr const char* kAnswerNotWritable = "Cannot write the keypoint answer: ";
 inline constexpr const char* kCopyNotKept =
-    "Attention : the segmentation could not be kept for a later re-measure: ";
+    COROLANE_WARNING_PREFIX "the segmentation could not be kept for a later re-measure: ";
 
 // Segmentation.
 // The largest image measured: a run needs about 180 bytes per pixel over some 60 MB (measured

@@ -26,7 +26,7 @@ struct ImageNotWritten : std::runtime_error {
 };
 
 /// Writes `image` under `name` with the default encoder settings and returns true; throws
-/// ImageNotWritten ("Cannot write the image: " and the path) when it cannot be written.
+/// ImageNotWritten (tool_protocol::kCannotWriteImage and the path) when it cannot be written.
 bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
 /// The image read with `flags`; empty when the file is missing or undecodable.
 cv::Mat readImage(const std::filesystem::path& path, int flags);

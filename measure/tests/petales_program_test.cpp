@@ -386,7 +386,7 @@ TEST(PetalesRun, UnwritableRequestIsReportedAndTheRunGoesOn) {
 }
 
 TEST(PetalesRun, RealLeafCropWhenTheSamplesArePresent) {
-    const fs::path sample = "/work/shared/samples/derived/leafarea_A2_inv.jpg";
+    const fs::path sample = fs::path(SHARED_SAMPLES_DIR) / "derived" / "leafarea_A2_inv.jpg";
     if (!fs::exists(sample)) GTEST_SKIP() << "no sample scans on this machine";
     // The leftmost leaf of the scan, upright, petiole up: it plays the petal with its claw.
     const cv::Mat crop = cv::imread(sample.string())(cv::Rect(14, 110, 200, 720)).clone();

@@ -182,3 +182,27 @@ TEST(ArchiveZip, UnwritablePlaceFails) {
     EXPECT_FALSE(creerArchiveZip(tmp.path() + "/RESULTATS", tmp.path() + "/missing/dir/r.zip", &erreur));
     EXPECT_FALSE(erreur.isEmpty());
 }
+
+// The window's batch deflates its results in the staged folder, which is then put in place under
+// another name; the results window's archive, made later from there, is byte for byte the one
+// made without the preparation.
+TEST(ArchiveZip, PreparationFollowsTheFolderPutInPlace) {
+    QTemporaryDir tmp;
+    const QString staged = tmp.path() + "/staged";
+    for (int n = 1; n <= 12; ++n)
+        ecrireOctets(staged + QStringLiteral("/PETALE%1/results.csv").arg(n), QByteArray("\"2,5\";;\r\n").repeated(40 * n));
+    PreparationZip preparation(staged);
+    ecrireOctets(staged + "/planche.jpg", QByteArray(50000, 'q'));
+    preparation.ajouter(staged + "/planche.jpg");
+    const QString res = tmp.path() + "/RESULTATS";
+    preparation.finirAvantDeplacement(res);
+    ASSERT_TRUE(QDir().rename(staged, res));
+
+    QString erreur;
+    const QString avec = tmp.path() + "/avec.zip";
+    ASSERT_TRUE(creerArchiveZip(res, avec, &erreur, &preparation)) << erreur.toStdString();
+    const QString sans = tmp.path() + "/sans.zip";
+    ASSERT_TRUE(creerArchiveZip(res, sans, &erreur)) << erreur.toStdString();
+    EXPECT_FALSE(lireOctets(avec).isEmpty());
+    EXPECT_EQ(lireOctets(avec), lireOctets(sans));
+}

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "headless_batch.h"
+#include "batch_pipeline.h"
 
 /// The header: scan, petale, fichier, the 13 measures, statut.
 QStringList colonnesTable();

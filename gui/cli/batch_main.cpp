@@ -12,34 +12,16 @@
 #include <vector>
 
 #include "app_font.h"
+#include "batch_options.h"
+#include "batch_pictures_drawn.h"
+#include "batch_pipeline.h"
 #include "child_process.h"
 #include "file_ops.h"
-#include "headless_batch.h"
 #include "results_table.h"
 
 namespace {
 constexpr int kStatutSansValeurs = 1;
 constexpr int kStatutUsage = 2;
-
-const char* const kAide =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
-    "\n"
-    "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
-    "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
-    "scan, le dossier RESULTATS_<nom du scan> reçoit RESULTATS (un dossier PETALE<n> par pétale,\n"
-    "resultats_complets.csv, la planche de tous les pétales planche.jpg et les graphiques des\n"
-    "mesures graphiques.png) et resultats.zip ; il remplace l'ancien d'un seul coup, une fois\n"
-    "complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
-    "progression par pétale sur la sortie d'erreur.\n"
-    "\n"
-    "  -j N            mesure N pétales à la fois (par défaut : le nombre de cœurs)\n"
-    "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
-    "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
-    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
-    "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
-    "\n"
-    "Ctrl-C arrête les mesures en cours et laisse les anciens résultats tels quels.\n"
-    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage.\n";
 
 void ecrire(std::FILE* f, const QString& texte) {
     const QByteArray b = texte.toUtf8();
@@ -48,7 +30,7 @@ void ecrire(std::FILE* f, const QString& texte) {
 }
 
 int usage(const QString& message) {
-    ecrire(stderr, message + QStringLiteral("\n\n") + QString::fromUtf8(kAide));
+    ecrire(stderr, message + QStringLiteral("\n\n") + QString::fromUtf8(kBatchUsage));
     return kStatutUsage;
 }
 
@@ -81,54 +63,26 @@ int main(int argc, char** argv) {
         if (dossierRuntime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dossierRuntime->path()));
     }
     // The contact sheet and the plots are drawn offscreen whatever QT_QPA_PLATFORM says: no display
-    // is needed or used, and the tools started keep the environment as it was.
+    // is needed or used, and the tools started keep the environment as it was. A QApplication,
+    // not a QGuiApplication: the plots are Qt Charts drawn through a QGraphicsScene, which is
+    // Qt Widgets (the engine itself, gui/batch, links neither).
     std::vector<char*> arguments{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
     arguments.insert(arguments.end(), argv + 1, argv + argc);
     int nombreArguments = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     QApplication app(nombreArguments, arguments.data());
     chargerPoliceTahoma();
-    QStringList scans;
-    bool verbeux = false;
-    int workers = QThread::idealThreadCount();
-    QString sortie;
-    QString table;
-    const QStringList args = app.arguments().mid(1);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        auto valeur = [&](QString* v) {
-            if (i + 1 >= args.size()) return false;
-            *v = args.at(++i);
-            return true;
-        };
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            ecrire(stdout, QString::fromUtf8(kAide));
-            return 0;
-        }
-        if (a == QLatin1String("--verbose") || a == QLatin1String("-v")) {
-            verbeux = true;
-        } else if (a == QLatin1String("-j") || (a.startsWith(QLatin1String("-j")) && a.size() > 2) ||
-                   a.startsWith(QLatin1String("--jobs"))) {
-            QString v = a.startsWith(QLatin1String("--jobs=")) ? a.mid(7) : a.mid(2);
-            if ((a == QLatin1String("-j") || a == QLatin1String("--jobs")) && !valeur(&v))
-                return usage(QStringLiteral("L'option %1 attend un nombre").arg(a));
-            bool ok = false;
-            workers = v.toInt(&ok);
-            if (!ok || workers < 1) return usage(QStringLiteral("Nombre de pétales à la fois invalide : %1").arg(v));
-        } else if (a == QLatin1String("-o")) {
-            if (!valeur(&sortie) || sortie.isEmpty()) return usage(QStringLiteral("L'option -o attend un dossier"));
-        } else if (a == QLatin1String("--table")) {
-            if (!valeur(&table) || table.isEmpty())
-                return usage(QStringLiteral("L'option --table attend un fichier"));
-        } else if (a.startsWith(QLatin1String("--table="))) {
-            table = a.mid(8);
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return usage(QStringLiteral("Option inconnue : %1").arg(a));
-        } else {
-            scans << a;
-        }
+    const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), QThread::idealThreadCount());
+    if (!options) return usage(options.error);
+    if (options.value->help) {
+        ecrire(stdout, QString::fromUtf8(kBatchUsage));
+        return 0;
     }
-    if (scans.isEmpty()) return usage(QStringLiteral("Aucun scan donné"));
+    const QStringList& scans = options.value->scans;
+    const bool verbeux = options.value->verbose;
+    const int workers = options.value->workers;
+    const QString& sortie = options.value->outputDir;
+    const QString& table = options.value->table;
 
     const QString depart = QDir::currentPath();
     // The program folder as started: a folder of links to the installed programs is honoured, so
@@ -143,7 +97,7 @@ int main(int argc, char** argv) {
     QProcessRunner runner(direxe, verbeux ? QProcessRunner::Sink() : QProcessRunner::Sink([](const QByteArray&) {}));
     g_runner = &runner;
     installerSignaux();
-    HeadlessBatch batch(runner, direxe);
+    BatchPipeline batch(runner, direxe, contactSheetAndPlots());
     batch.setWorkers(workers);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
@@ -157,7 +111,7 @@ int main(int argc, char** argv) {
     for (const QString& s : scans) {
         const QString chemin = QDir(depart).absoluteFilePath(s);
         // Two scans of the same name must not replace each other's results.
-        const QString base = HeadlessBatch::nomDossierResultats(chemin);
+        const QString base = BatchPipeline::resultsFolderName(chemin);
         QString dossier = base;
         for (int i = 2; dossiers.contains(dossier, Qt::CaseInsensitive); ++i) dossier = base + QStringLiteral("_%1").arg(i);
         chemins << chemin;
@@ -196,7 +150,7 @@ int main(int argc, char** argv) {
         lignesTableau << lignesTable(nomScan, r);
         return true;
     };
-    batch.mesurerScans(chemins, destinations, debut, fin);
+    batch.measureScans(chemins, destinations, debut, fin);
     g_runner = nullptr;
     if (const int sig = g_signal.load(); sig != 0) {
         ecrire(stderr, QStringLiteral("Interrompu : les résultats précédents sont restés tels quels.\n"));

@@ -19,7 +19,7 @@ QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bila
 /// graphiques.png into `resultsDir`, the sheet in a thread of its own while the plots are drawn
 /// on this one, which must be the application's thread (Qt Charts). Pictures found in
 /// `vignettes` are not read again; the sheets, once written, are deflated for `zip` in their
-/// thread. Gives one "Attention : " line for each picture that could not be written, the
+/// thread. Gives one warning line for each picture that could not be written, the
 /// sheet's first; the results themselves are not touched.
 QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan,
                           const VignettesPlanche* vignettes = nullptr, PreparationZip* zip = nullptr);

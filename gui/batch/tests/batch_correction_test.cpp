@@ -1,4 +1,5 @@
 #include "batch_correction.h"
+#include "tool_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,8 @@ TEST(BatchCorrection, ReplacesOnlyThatPetalsFilesAndComputesTheResultsAgain) {
     for (const char* f : {"PETALE1/results.csv", "PETALE1/IMAGE.jpg", "PETALE3/results.csv", "PETALE3/onglet.jpg"})
         autres << lire(lot.res + "/" + f);
     ecrire(lot.travail + "/results.csv", resultats("8", "14"));
-    ecrire(lot.travail + "/IMAGE.jpg", "image corrigee");
-    ecrire(lot.travail + "/IMAGE_overlapped_onglet.jpg", "onglet corrige");
+    ecrire(lot.travail + "/" + tool_protocol::kPetalImage, "image corrigee");
+    ecrire(lot.travail + "/" + tool_protocol::kClawOverlay, "onglet corrige");
     ecrire(lot.travail + "/longueur_largeur.jpg", "mesures corrigees");
 
     const BilanBatch bilan = appliquerCorrection(lot.model, lot.travail, lot.res, 2);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 #include "results_model.h"
 
@@ -11,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class PlotsWindow;
+class PreparationZip;
 class UserDialogs;
 
 inline constexpr const char* kBoutonGraphiques = "Voir les graphiques";
@@ -32,6 +34,8 @@ public:
     const ResultsModel& model() const { return m_model; }
     /// The program folder (holds RESULTATS) and the working directory (receives resultats.zip).
     void setDossiers(const QString& direxe, const QString& workDir);
+    /// The archive's entries the batch deflated already; the ZIP export takes those still unchanged.
+    void setPreparationZip(std::shared_ptr<PreparationZip> preparation) { m_preparationZip = std::move(preparation); }
 
     QLabel* Label1;
     QLabel* Label2;
@@ -60,6 +64,7 @@ private:
     ResultsModel m_model;
     QString m_direxe;
     QString m_workDir;
+    std::shared_ptr<PreparationZip> m_preparationZip;
     int m_petaleACorriger = 0;
     QPointer<PlotsWindow> m_graphiques;
 };

@@ -77,7 +77,7 @@ TEST(BatchRun, FilesEveryPetalInListingOrderAndWritesCompleteResults) {
     ResultsModel model;
     BatchRun run(model, runner, p.direxe, p.petales, p.resultats);
     QStringList progress;
-    run.onPetaleTermine = [&](const PetaleTermine& t) {
+    run.onPetalEnded = [&](const PetaleTermine& t) {
         progress << QStringLiteral("%1/%2 %3 #%4").arg(t.termines).arg(t.total).arg(QFileInfo(t.photo).fileName()).arg(t.numero);
     };
     const BilanBatch bilan = run.run();
@@ -260,12 +260,12 @@ TEST(BatchRun, SeveralWorkersFileTheSameTreeAsOneEachInItsOwnFolder) {
     BatchRun run4(four, runner, p.direxe, p.petales, p.tmp.path() + "/four");
     run4.setWorkers(4);
     QList<int> ended;
-    run4.onPetaleTermine = [&](const PetaleTermine& t) { ended << t.termines; };
+    run4.onPetalEnded = [&](const PetaleTermine& t) { ended << t.termines; };
     // Called from the workers at once, each time with the petal's files already in place.
     QMutex verrou;
     QList<int> filed;
     QStringList crops(12);
-    run4.onPetaleClasse = [&](int n, const QString& photo) {
+    run4.onPetalFiled = [&](int n, const QString& photo) {
         const bool there = QFileInfo::exists(p.tmp.path() + QStringLiteral("/four/PETALE%1/results.csv").arg(n));
         QMutexLocker lock(&verrou);
         if (there || n == 8) filed << n;  // the 8th crop (leaflet.jpg_5) leaves no results
@@ -336,7 +336,7 @@ TEST(BatchRun, CancelledRunWritesNoResultsFile) {
     ResultsModel model;
     BatchRun run(model, runner, p.direxe, p.petales, p.resultats);
     run.setWorkers(2);
-    run.onPetaleTermine = [&](const PetaleTermine&) { run.cancel(); };
+    run.onPetalEnded = [&](const PetaleTermine&) { run.cancel(); };
     const BilanBatch bilan = run.run();
     EXPECT_TRUE(bilan.interrompu);
     EXPECT_FALSE(bilan.ecrit);

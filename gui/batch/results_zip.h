@@ -31,6 +31,11 @@ public:
     /// calling thread. Safe to call from any thread.
     void ajouter(const QString& path);
 
+    /// The folder is about to be put in place as `destination` (renamed whole): the deflating
+    /// stops after the entries under way, and an archive of `destination` takes what was
+    /// deflated of files still unchanged. Not concurrently with `ajouter`.
+    void finirAvantDeplacement(const QString& destination);
+
     struct Etat;
 
 private:

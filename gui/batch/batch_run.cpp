@@ -17,6 +17,7 @@
 #include "image_header.h"
 #include "petal_values.h"
 #include "process_runner.h"
+#include "tool_protocol.h"
 
 QStringList listerPetales(const QString& dossier) {
     const QDir dir(dossier);
@@ -118,8 +119,8 @@ namespace {
 
 const char* const kSorties[4][2] = {
     {"results.csv", "results.csv"},
-    {"IMAGE.jpg", "IMAGE.jpg"},
-    {"IMAGE_overlapped_onglet.jpg", "onglet.jpg"},
+    {tool_protocol::kPetalImage, tool_protocol::kPetalImage},
+    {tool_protocol::kClawOverlay, "onglet.jpg"},
     {"longueur_largeur.jpg", "longueur_largeur.jpg"},
 };
 
@@ -293,7 +294,7 @@ BilanBatch BatchRun::run() {
             if (m_cancelled.load() || m_runner.cancelled()) return;
             mesure.raison = fin.lastErrorLine().trimmed();
             classerSortiesPetale(travail, m_resultsDir, n);
-            if (onPetaleClasse) onPetaleClasse(n, photo);
+            if (onPetalFiled) onPetalFiled(n, photo);
 
             QMutexLocker lock(&verrou);
             PetaleTermine t;
@@ -303,7 +304,7 @@ BilanBatch BatchRun::run() {
             t.photo = photo;
             t.ecouleMs = horloge.elapsed();
             t.resteMs = t.ecouleMs * (total - t.termines) / t.termines;
-            if (onPetaleTermine) onPetaleTermine(t);
+            if (onPetalEnded) onPetalEnded(t);
         }
     };
 

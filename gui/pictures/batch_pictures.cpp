@@ -1,10 +1,12 @@
 #include "batch_pictures.h"
+#include "batch_pictures_drawn.h"
 
 #include <QThread>
 #include <algorithm>
 #include <memory>
 
 #include "batch_plots.h"
+#include "tool_protocol.h"
 
 QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bilan) {
     QList<BatchPetal> petals;
@@ -44,7 +46,34 @@ QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, 
     fil->wait();
 
     QStringList avertissements;
-    if (!planche) avertissements << QStringLiteral("Attention : ") + erreurPlanche;
-    if (!graphiques) avertissements << QStringLiteral("Attention : ") + erreurGraphiques;
+    if (!planche) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurPlanche;
+    if (!graphiques) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurGraphiques;
     return avertissements;
+}
+
+namespace {
+class DrawnScanPictures : public ScanPictures {
+public:
+    explicit DrawnScanPictures(QString resultsDir) : m_resultsDir(std::move(resultsDir)) {}
+    void petalFiled(int n, const QString& crop) override { m_cells.preparer(photoAPreparer(m_resultsDir, n, crop)); }
+    QStringList draw(const ResultsModel& model, const BilanBatch& bilan, PreparationZip* zip) override {
+        return dessinerBilan(m_resultsDir, model, bilan, &m_cells, zip);
+    }
+
+private:
+    QString m_resultsDir;
+    VignettesPlanche m_cells;  // the contact sheet's pictures, read as the petals are filed
+};
+
+class DrawnPictures : public BatchPictures {
+public:
+    std::unique_ptr<ScanPictures> forScan(const QString& resultsDir) override {
+        return std::make_unique<DrawnScanPictures>(resultsDir);
+    }
+};
+}  // namespace
+
+BatchPictures& contactSheetAndPlots() {
+    static DrawnPictures pictures;
+    return pictures;
 }

@@ -229,6 +229,14 @@ void PreparationZip::ajouter(const QString& path) {
     m_etat->ajoutees.push_back(std::move(e));
 }
 
+void PreparationZip::finirAvantDeplacement(const QString& destination) {
+    m_etat->compresseur.reset();  // its threads end after the entry each is on
+    m_etat->dossier = QDir(destination).absolutePath();
+    std::lock_guard<std::mutex> l(m_etat->verrou);
+    for (std::vector<Entree>* liste : {&m_etat->entrees, &m_etat->ajoutees})
+        for (Entree& e : *liste) e.chemin = m_etat->dossier + QLatin1Char('/') + e.nom;
+}
+
 namespace {
 // Moves into `entrees` what `preparation` deflated of the same files, still unchanged on disk.
 void reprendre(PreparationZip::Etat& preparation, const QString& folder, std::vector<Entree>& entrees) {

@@ -126,7 +126,10 @@ void TForm2::FormActivate() { Memo1->setPlainText(resumeStatistiques(m_model).jo
 void TForm2::Button1Click() {
     const QString zip = m_workDir + QLatin1Char('/') + QLatin1String(kArchiveZip);
     QString erreur;
-    if (!creerArchiveZip(m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats), zip, &erreur)) {
+    // What the batch deflated is taken once; a later export deflates everything again, to the same bytes.
+    const std::shared_ptr<PreparationZip> preparation = std::move(m_preparationZip);
+    if (!creerArchiveZip(m_direxe + QLatin1Char('/') + QLatin1String(kDossierResultats), zip, &erreur,
+                         preparation.get())) {
         m_dialogs.showMessage(
             this,
             QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));

@@ -10,6 +10,7 @@
 
 #include "process_runner.h"
 #include "test_support.h"
+#include "tool_protocol.h"
 
 class FakeMeasureRunner : public ProcessRunner {
 public:
@@ -45,8 +46,8 @@ public:
         }
         if (resultsCsv.contains(name)) {
             ecrireOctets(dir + "/results.csv", resultsCsv.value(name));
-            ecrireOctets(dir + "/IMAGE.jpg", "image of " + name.toUtf8());
-            ecrireOctets(dir + "/IMAGE_overlapped_onglet.jpg", "claw of " + name.toUtf8());
+            ecrireOctets(dir + "/" + tool_protocol::kPetalImage, "image of " + name.toUtf8());
+            ecrireOctets(dir + "/" + tool_protocol::kClawOverlay, "claw of " + name.toUtf8());
             ecrireOctets(dir + "/longueur_largeur.jpg", "measures of " + name.toUtf8());
         }
         --running;

@@ -1,4 +1,4 @@
-#include "headless_batch.h"
+#include "batch_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "batch_pictures_drawn.h"
 #include "child_process.h"
 #include "fake_runner.h"
 #include "results_table.h"
 #include "test_support.h"
+#include "tool_protocol.h"
 
 namespace {
 // The cutting tool writes `crops` crops of leaflet.jpg in its working folder; the measurement
@@ -38,11 +40,11 @@ public:
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
             cutFolders << r.workingDirectory;
             if (lireOctets(r.workingDirectory + "/leaflet.jpg") != "a readable scan") return true;
-            RunResult result{true, false, 0, {"Attention : a warning of the cut"}};
+            RunResult result{true, false, 0, {COROLANE_WARNING_PREFIX "a warning of the cut"}};
             for (int i = 0; i < m_crops; ++i) {
                 const QString crop = QStringLiteral("PETALES/leaflet.jpg_%1.jpg").arg(i);
                 if (unwritten.contains(i)) {
-                    result.errorLines << "Cannot write the image: " + crop;
+                    result.errorLines << tool_protocol::kCannotWriteImage + crop;
                     result.exitCode = 1;
                 } else {
                     ecrireOctets(r.workingDirectory + "/" + crop, "crop");
@@ -88,12 +90,12 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     ecrireOctets(tmp.path() + "/elsewhere/my scan.jpg", "a readable scan");
     ecrireOctets(tmp.path() + "/out/RESULTATS_my scan/RESULTATS/PETALE9/results.csv", "earlier");
     FakeChain chain(3);
-    HeadlessBatch batch(chain, direxe);
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
     batch.setWorkers(2);
     QStringList progress;
     batch.onProgress = [&](const QString& l) { progress << l; };
 
-    const ResultatScan r = batch.mesurerScan(tmp.path() + "/elsewhere/my scan.jpg", tmp.path() + "/out/RESULTATS_my scan");
+    const ResultatScan r = batch.measureScan(tmp.path() + "/elsewhere/my scan.jpg", tmp.path() + "/out/RESULTATS_my scan");
     EXPECT_FALSE(r.ok);  // one petal gave no values
     EXPECT_TRUE(r.erreur.isEmpty()) << r.erreur.toStdString();
     chain.measured.sort();
@@ -164,11 +166,11 @@ TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
             cv.notify_all();
         }
     };
-    HeadlessBatch batch(chain, direxe);
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
     batch.setWorkers(2);
     QList<int> begun;
     QList<ResultatScan> results;
-    batch.mesurerScans(
+    batch.measureScans(
         scans, destinations, [&](int k) { begun << k; },
         [&](int k, const ResultatScan& r) {
             if (k == 1) {
@@ -189,11 +191,11 @@ TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
 
     QTemporaryDir alone;
     FakeChain chainAlone(3);
-    HeadlessBatch one(chainAlone, direxe);
+    BatchPipeline one(chainAlone, direxe, contactSheetAndPlots());
     one.setWorkers(2);
     for (int k : {0, 2, 3}) {
         const ResultatScan& r = results.at(k);
-        const ResultatScan a = one.mesurerScan(scans.at(k), alone.path() + "/" + QFileInfo(destinations.at(k)).fileName());
+        const ResultatScan a = one.measureScan(scans.at(k), alone.path() + "/" + QFileInfo(destinations.at(k)).fileName());
         EXPECT_EQ(r.dossier, destinations.at(k));
         EXPECT_EQ(r.lignes, a.lignes);
         EXPECT_EQ(r.resume, a.resume);
@@ -214,10 +216,10 @@ TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
     const QStringList& scans = s.paths;
     const QStringList& destinations = s.destinations;
     FakeChain chain(4);
-    HeadlessBatch batch(chain, tmp.path() + "/prog");
+    BatchPipeline batch(chain, tmp.path() + "/prog", contactSheetAndPlots());
     batch.setWorkers(2);
     int ended = 0;
-    batch.mesurerScans(scans, destinations, {}, [&](int, const ResultatScan&) {
+    batch.measureScans(scans, destinations, {}, [&](int, const ResultatScan&) {
         ++ended;
         return false;
     });
@@ -233,14 +235,14 @@ TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
     ecrireOctets(direxe + "/garbage.jpg", "not an image");
     ecrireOctets(direxe + "/RESULTATS_garbage/resultats.zip", "earlier");
     FakeChain chain(2);
-    HeadlessBatch batch(chain, direxe);
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
 
-    const ResultatScan missing = batch.mesurerScan(direxe + "/missing.jpg", direxe + "/RESULTATS_missing");
+    const ResultatScan missing = batch.measureScan(direxe + "/missing.jpg", direxe + "/RESULTATS_missing");
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.erreur.contains("missing.jpg"));
     EXPECT_TRUE(chain.programs.isEmpty());
 
-    const ResultatScan unreadable = batch.mesurerScan(direxe + "/garbage.jpg", direxe + "/RESULTATS_garbage");
+    const ResultatScan unreadable = batch.measureScan(direxe + "/garbage.jpg", direxe + "/RESULTATS_garbage");
     EXPECT_FALSE(unreadable.ok);
     EXPECT_TRUE(unreadable.erreur.contains("garbage.jpg"));
     EXPECT_TRUE(chain.measured.isEmpty());
@@ -252,7 +254,7 @@ TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
 
     // A scan inside the folder its results replace would be removed with the earlier results.
     ecrireOctets(direxe + "/RESULTATS_inside/inside.jpg", "a readable scan");
-    const ResultatScan inside = batch.mesurerScan(direxe + "/RESULTATS_inside/inside.jpg", direxe + "/RESULTATS_inside");
+    const ResultatScan inside = batch.measureScan(direxe + "/RESULTATS_inside/inside.jpg", direxe + "/RESULTATS_inside");
     EXPECT_FALSE(inside.ok);
     EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS_inside/inside.jpg"));
 }
@@ -263,8 +265,8 @@ TEST(HeadlessBatch, ScanNamedLikeAWorkingFileIsNeverWrittenOver) {
     for (const char* name : {"IMAGE.jpg", "longueur_largeur.jpg", "leaflet.jpg", "results.csv.jpg"}) {
         ecrireOctets(direxe + "/" + name, "a readable scan");
         FakeChain chain(2);
-        HeadlessBatch batch(chain, direxe);
-        const ResultatScan r = batch.mesurerScan(direxe + "/" + name, direxe + "/RESULTATS_" + QFileInfo(name).completeBaseName());
+        BatchPipeline batch(chain, direxe, contactSheetAndPlots());
+        const ResultatScan r = batch.measureScan(direxe + "/" + name, direxe + "/RESULTATS_" + QFileInfo(name).completeBaseName());
         EXPECT_TRUE(r.erreur.isEmpty()) << name << ": " << r.erreur.toStdString();
         EXPECT_EQ(lireOctets(direxe + "/" + name), "a readable scan") << name;
     }
@@ -278,8 +280,8 @@ TEST(HeadlessBatch, CropsTheCutCouldNotWriteFailTheScanAndAreNamed) {
     ecrireOctets(direxe + "/RESULTATS_scan/resultats.zip", "earlier");
     FakeChain chain(5);
     chain.unwritten = {2, 4};
-    HeadlessBatch batch(chain, direxe);
-    const ResultatScan r = batch.mesurerScan(direxe + "/scan.jpg", direxe + "/RESULTATS_scan");
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
+    const ResultatScan r = batch.measureScan(direxe + "/scan.jpg", direxe + "/RESULTATS_scan");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.erreur, QStringLiteral("La découpe du scan %1 a échoué (statut 1) : pétales non écrits : "
                                        "PETALES/leaflet.jpg_2.jpg, PETALES/leaflet.jpg_4.jpg")
@@ -294,10 +296,10 @@ TEST(HeadlessBatch, MeasurementToolThatCannotStartIsSaid) {
     ecrireOctets(direxe + "/scan.jpg", "a readable scan");
     FakeChain chain(2);
     chain.measureStartFails = true;
-    HeadlessBatch batch(chain, direxe);
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
     QStringList progress;
     batch.onProgress = [&](const QString& l) { progress << l; };
-    const ResultatScan r = batch.mesurerScan(direxe + "/scan.jpg", direxe + "/RESULTATS_scan");
+    const ResultatScan r = batch.measureScan(direxe + "/scan.jpg", direxe + "/RESULTATS_scan");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(progress.filter(direxe + "/petales").size(), 1) << progress.join("\n").toStdString();
 }

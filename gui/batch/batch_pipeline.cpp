@@ -1,4 +1,4 @@
-#include "headless_batch.h"
+#include "batch_pipeline.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,22 +6,22 @@
 #include <memory>
 #include <thread>
 
-#include "batch_pictures.h"
+#include "batch_correction.h"
 #include "child_process.h"
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
 #include "scan_resolution.h"
-#include "single_petal_flow.h"
 #include "staged_folder.h"
 #include "summary.h"
+#include "tool_protocol.h"
 
 namespace {
 // The cutting tool's fixed input name; in the cut's own folder it meets no other file.
 constexpr const char* kScanDecoupe = "leaflet.jpg";
 
 // The cutting tool's line for a crop it could not write; the crop's path follows.
-constexpr const char* kCropNonEcrit = "Cannot write the image: ";
+constexpr const char* kCropNonEcrit = tool_protocol::kCannotWriteImage;
 
 // Why the cut of `scan` failed, naming the crops it could not write; empty for the end the
 // callers already explain (status -1: the scan could not be read, so no crop at all).
@@ -51,20 +51,23 @@ bool estDans(const QString& chemin, const QString& dossier) {
 }
 }  // namespace
 
-HeadlessBatch::HeadlessBatch(ProcessRunner& runner, QString direxe) : m_runner(runner), m_direxe(std::move(direxe)) {}
+BatchPipeline::BatchPipeline(ProcessRunner& runner, QString programFolder, BatchPictures& pictures)
+    : m_runner(runner), m_programFolder(std::move(programFolder)), m_pictures(pictures) {}
 
-QString HeadlessBatch::nomDossierResultats(const QString& scanPath) {
+QString BatchPipeline::resultsFolderName(const QString& scanPath) {
     return QStringLiteral("RESULTATS_") + QFileInfo(scanPath).completeBaseName();
 }
 
-void HeadlessBatch::cancel() {
+void BatchPipeline::cancel() {
+    m_cancelled.store(true);
     m_runner.cancel();
     if (BatchRun* run = m_run.load()) run->cancel();
 }
 
 // One scan on its way through the chain. Its stages run one after the other, not always on
 // the same thread.
-struct HeadlessBatch::ScanEnCours {
+struct BatchPipeline::Scan {
+    ScanRequest request;
     QString scanPath, destination;
     QString scan;  // for the messages
     ResultatScan r;
@@ -72,14 +75,22 @@ struct HeadlessBatch::ScanEnCours {
     std::unique_ptr<StagedFolder> staged;
     std::unique_ptr<DossierTemporaire> decoupe;
     QString petales, resultats;
-    ResultsModel model;
-    VignettesPlanche vignettes;  // the contact sheet's pictures, read as the petals are filed
+    ResultsModel ownModel;
+    ResultsModel& model;
+    std::unique_ptr<ScanPictures> pictures;  // the contact sheet's pictures, read as the petals are filed
 
-    ScanEnCours(QString chemin, QString dossier)
-        : scanPath(std::move(chemin)), destination(std::move(dossier)), scan(QDir::toNativeSeparators(scanPath)) {}
-    void echec(const QString& message) {
+    explicit Scan(const ScanRequest& demande)
+        : request(demande),
+          scanPath(demande.scan),
+          destination(demande.destination),
+          scan(QDir::toNativeSeparators(scanPath)),
+          model(demande.model ? *demande.model : ownModel) {}
+    void echec(const QString& message, ResultatScan::Etape etape = ResultatScan::Etape::Decoupe,
+               const QString& raison = QString()) {
         r.ok = false;
         r.erreur = message;
+        r.etapeEchouee = etape;
+        r.raison = raison;
         fini = true;
     }
     void interrompu() {
@@ -90,11 +101,21 @@ struct HeadlessBatch::ScanEnCours {
     }
 };
 
-void HeadlessBatch::decouper(ScanEnCours& s) {
+void BatchPipeline::stageAndCut(Scan& s) {
     ResultatScan& r = s.r;
     const QString& scanPath = s.scanPath;
     const QString& destination = s.destination;
     const QString& scan = s.scan;
+    if (scanPath.isEmpty()) {
+        // The crops are already cut (the window's): only the results folder is staged.
+        s.petales = s.request.crops;
+        s.staged = std::make_unique<StagedFolder>(destination);
+        if (!s.staged->isValid())
+            return s.echec(QStringLiteral("Impossible de créer le dossier des résultats à côté de %1 : %2")
+                               .arg(QDir::toNativeSeparators(destination), s.staged->errorString()),
+                           ResultatScan::Etape::Dossier, s.staged->errorString());
+        return;
+    }
     if (!QFileInfo(scanPath).isFile()) return s.echec(QStringLiteral("Scan introuvable : %1").arg(scan));
     // The earlier results are removed once the new ones are in place: a scan among them would go too.
     if (estDans(scanPath, destination))
@@ -105,9 +126,10 @@ void HeadlessBatch::decouper(ScanEnCours& s) {
     s.staged = std::make_unique<StagedFolder>(destination);
     if (!s.staged->isValid())
         return s.echec(QStringLiteral("Impossible de créer le dossier des résultats à côté de %1 : %2")
-                           .arg(QDir::toNativeSeparators(destination), s.staged->errorString()));
+                           .arg(QDir::toNativeSeparators(destination), s.staged->errorString()),
+                       ResultatScan::Etape::Dossier, s.staged->errorString());
 
-    const QString racine = dossierTemporaire();
+    const QString racine = temporaryFolder();
     s.decoupe = std::make_unique<DossierTemporaire>(racine, QStringLiteral("corolane-decoupe-"));
     s.petales = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
     if (!s.decoupe->isValid() || !QDir().mkpath(s.petales))
@@ -119,18 +141,18 @@ void HeadlessBatch::decouper(ScanEnCours& s) {
             QStringLiteral("Impossible de copier le scan %1 vers %2").arg(scan, QDir::toNativeSeparators(copie)));
 
     RunRequest req;
-    req.program = m_direxe + QLatin1Char('/') + QLatin1String(kCommandeSectorin);
+    req.program = m_programFolder + QLatin1Char('/') + QLatin1String(kCommandeSectorin);
     req.title = QStringLiteral("Découpe de %1").arg(QFileInfo(scanPath).fileName());
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
     req.result = &r.decoupe;
-    signaler(req.title);
+    report(req.title);
     const bool lance = m_runner.runAndWait(req);
-    if (m_runner.cancelled()) return s.interrompu();
+    if (cancelled()) return s.interrompu();
     const QString resolution = ScanResolution::warning(ScanResolution::dotsPerInch(scanPath));
     if (!resolution.isEmpty()) r.avertissements << resolution;
     for (const QString& ligne : r.decoupe.errorLines)
-        if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement))) r.avertissements << ligne;
+        if (ligne.startsWith(QLatin1String(tool_protocol::kWarningPrefix))) r.avertissements << ligne;
     if (!lance)
         return s.echec(
             QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
@@ -143,92 +165,140 @@ void HeadlessBatch::decouper(ScanEnCours& s) {
                            .arg(scan));
 }
 
-void HeadlessBatch::mesurerPetales(ScanEnCours& s) {
+void BatchPipeline::measurePetals(Scan& s) {
     ResultatScan& r = s.r;
     ResultsModel& model = s.model;
-    s.resultats = s.staged->path() + QLatin1Char('/') + QLatin1String(kDossierResultats);
-    BatchRun run(model, m_runner, m_direxe, s.petales, s.resultats);
+    s.resultats = s.request.archive ? s.staged->path() + QLatin1Char('/') + QLatin1String(kDossierResultats)
+                                    : s.staged->path();
+    s.pictures = m_pictures.forScan(s.resultats);
+    BatchRun run(model, m_runner, m_programFolder, s.petales, s.resultats);
     run.setWorkers(m_workers);
-    run.setTemporaryRoot(dossierTemporaire());
-    run.onPetaleTermine = [this](const PetaleTermine& t) { signaler(ligneProgression(t)); };
-    run.onPetaleClasse = [&s](int n, const QString& photo) {
-        s.vignettes.preparer(photoAPreparer(s.resultats, n, photo));
+    run.setTemporaryRoot(temporaryFolder());
+    run.onPetalEnded = [this](const PetaleTermine& t) {
+        if (onPetalEnded)
+            onPetalEnded(t);
+        else
+            report(ligneProgression(t));
     };
+    run.onPetalFiled = [&s](int n, const QString& photo) { s.pictures->petalFiled(n, photo); };
     m_run.store(&run);
     r.bilan = run.run();
     m_run.store(nullptr);
-    if (r.bilan.interrompu || m_runner.cancelled()) return s.interrompu();
-    if (!r.bilan.echec.isEmpty()) return s.echec(r.bilan.echec);
-    if (!r.bilan.ecrit) return s.echec(messageEcritureImpossible(r.bilan));
+    if (r.bilan.interrompu || cancelled()) return s.interrompu();
+    if (!r.bilan.echec.isEmpty()) return s.echec(r.bilan.echec, ResultatScan::Etape::Mesure);
+    if (!r.bilan.ecrit) return s.echec(messageEcritureImpossible(r.bilan), ResultatScan::Etape::Ecriture);
     for (const QString& p : model.petales) r.petales << QFileInfo(p).fileName();
     r.lignes = model.rc;
 }
 
-void HeadlessBatch::terminer(ScanEnCours& s) {
+void BatchPipeline::finish(Scan& s) {
     ResultatScan& r = s.r;
     ResultsModel& model = s.model;
-    if (!r.bilan.nonLance.isEmpty()) signaler(messageLancementImpossible(r.bilan.nonLance));
+    if (cancelled()) return s.interrompu();
+    if (!r.bilan.nonLance.isEmpty()) report(messageLancementImpossible(r.bilan.nonLance));
     // The petals' files are final: they are deflated for the archive while the pictures are drawn.
-    PreparationZip preparation(s.resultats);
+    auto preparation = std::make_shared<PreparationZip>(s.resultats);
     // Before the archive, so it carries them.
-    for (const QString& a : dessinerBilan(s.resultats, model, r.bilan, &s.vignettes, &preparation)) signaler(a);
+    r.avertissementsImages = s.pictures->draw(model, r.bilan, preparation.get());
+    for (const QString& a : r.avertissementsImages) report(a);
 
-    const QString zip = s.staged->path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
     QString erreur;
-    if (!creerArchiveZip(s.resultats, zip, &erreur, &preparation))
-        return s.echec(
-            QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
-    if (m_runner.cancelled()) return s.interrompu();
+    if (s.request.archive) {
+        const QString zip = s.staged->path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
+        if (!creerArchiveZip(s.resultats, zip, &erreur, preparation.get()))
+            return s.echec(
+                QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur),
+                ResultatScan::Etape::Archive, erreur);
+    }
+    if (cancelled()) return s.interrompu();
+    if (!s.request.archive) {
+        // The archive made later, of the folder in place, takes what is unchanged since.
+        preparation->finirAvantDeplacement(s.staged->destination());
+        r.zip = preparation;
+    }
     if (!s.staged->commit(&erreur))
         return s.echec(QStringLiteral("Impossible de mettre les résultats en place dans %1 : %2")
-                           .arg(QDir::toNativeSeparators(s.destination), erreur));
+                           .arg(QDir::toNativeSeparators(s.destination), erreur),
+                       ResultatScan::Etape::MiseEnPlace, erreur);
     r.dossier = s.staged->destination();
 
     r.resume = resumeStatistiques(model);
     if (model.petales_.isEmpty())
-        return s.echec(QStringLiteral("Aucun pétale du scan %1 n'a pu être mesuré").arg(s.scan));
+        return s.echec(QStringLiteral("Aucun pétale du scan %1 n'a pu être mesuré").arg(s.scan),
+                       ResultatScan::Etape::Mesure);
     r.ok = r.bilan.nombreMesures == r.bilan.nombrePetales;
     s.fini = true;
 }
 
-QString HeadlessBatch::dossierTemporaire() const { return m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot; }
+QString BatchPipeline::temporaryFolder() const { return m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot; }
 
-ResultatScan HeadlessBatch::mesurerScan(const QString& scanPath, const QString& destination) {
-    ScanEnCours s(scanPath, destination);
-    decouper(s);
-    if (!s.fini) mesurerPetales(s);
-    if (!s.fini) terminer(s);
-    return s.r;
+namespace {
+QList<ScanRequest> requestsFor(const QStringList& scans, const QStringList& destinations) {
+    QList<ScanRequest> requests;
+    const qsizetype n = std::min(scans.size(), destinations.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        ScanRequest q;
+        q.scan = scans.at(k);
+        q.destination = destinations.at(k);
+        requests << q;
+    }
+    return requests;
+}
+}  // namespace
+
+ResultatScan BatchPipeline::measureScan(const QString& scanPath, const QString& destination) {
+    return measureScan(requestsFor({scanPath}, {destination}).at(0));
 }
 
-void HeadlessBatch::mesurerScans(const QStringList& scans, const QStringList& destinations,
-                                 const std::function<void(int)>& debut,
+ResultatScan BatchPipeline::measureScan(const ScanRequest& request) {
+    ResultatScan r;
+    measureScans(
+        QList<ScanRequest>{request}, {},
+        [&r](int, const ResultatScan& fin) {
+            r = fin;
+            return true;
+        });
+    return r;
+}
+
+void BatchPipeline::measureScans(const QStringList& scans, const QStringList& destinations,
+                                 const std::function<void(int)>& begun,
+                                 const std::function<bool(int, const ResultatScan&)>& ended) {
+    measureScans(requestsFor(scans, destinations), begun, ended);
+}
+
+void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::function<void(int)>& debut,
                                  const std::function<bool(int, const ResultatScan&)>& fin) {
-    const int n = static_cast<int>(std::min(scans.size(), destinations.size()));
+    const int n = static_cast<int>(requests.size());
     if (n == 0) return;
+    m_cancelled.store(false);
     std::thread petales;
-    auto lancerPetales = [&](ScanEnCours* s) {
-        if (!s->fini) petales = std::thread([this, s] { mesurerPetales(*s); });
+    auto lancerPetales = [&](Scan* s) {
+        if (!s->fini) petales = std::thread([this, s] {
+            measurePetals(*s);
+            if (onPetalsMeasured) onPetalsMeasured();
+        });
     };
     if (debut) debut(0);
-    auto courant = std::make_unique<ScanEnCours>(scans.at(0), destinations.at(0));
-    decouper(*courant);
+    auto courant = std::make_unique<Scan>(requests.at(0));
+    stageAndCut(*courant);
     lancerPetales(courant.get());
     for (int k = 0; k < n; ++k) {
         // The next scan is cut while this one's petals are measured...
-        std::unique_ptr<ScanEnCours> suivant;
-        if (k + 1 < n && !m_runner.cancelled()) {
-            suivant = std::make_unique<ScanEnCours>(scans.at(k + 1), destinations.at(k + 1));
-            decouper(*suivant);
+        std::unique_ptr<Scan> suivant;
+        if (k + 1 < n && !cancelled()) {
+            suivant = std::make_unique<Scan>(requests.at(k + 1));
+            stageAndCut(*suivant);
         }
+        if (whileMeasuring && petales.joinable()) whileMeasuring();
         if (petales.joinable()) petales.join();
         // ...and its petals are measured while this one's pictures and archive are made.
-        if (suivant && !m_runner.cancelled()) {
+        if (suivant && !cancelled()) {
             if (debut) debut(k + 1);
             lancerPetales(suivant.get());
         }
-        if (!courant->fini) terminer(*courant);
-        const bool continuer = fin(k, courant->r) && !m_runner.cancelled();
+        if (!courant->fini) finish(*courant);
+        const bool continuer = fin(k, courant->r) && !cancelled();
         courant = std::move(suivant);  // the object, which the petals' thread uses, stays where it is
         if (!continuer) {
             cancel();
@@ -237,4 +307,13 @@ void HeadlessBatch::mesurerScans(const QStringList& scans, const QStringList& de
         }
         if (!courant) return;
     }
+}
+
+Recomputed BatchPipeline::recomputeAfterCorrection(BatchPictures& pictures, ResultsModel& model, const QString& workDir,
+                                                   const QString& resultsDir, int n) {
+    Recomputed r;
+    r.bilan = appliquerCorrection(model, workDir, resultsDir, n);
+    // The contact sheet and the plots show the corrected values too.
+    if (r.bilan.ecrit) r.warnings = pictures.forScan(resultsDir)->draw(model, r.bilan, nullptr);
+    return r;
 }

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "results_model.h"
+#include "tool_protocol.h"
 
 class ProcessRunner;
 
-inline constexpr const char* kDossierPetales = "PETALES";
+inline constexpr const char* kDossierPetales = tool_protocol::kCropFolder;
 inline constexpr const char* kDossierResultats = "RESULTATS";
 inline constexpr const char* kFichierResultatsComplets = "resultats_complets.csv";
 /// Read by the measurement tool: how many threads one measurement may use.
-inline constexpr const char* kVariableThreads = "COROLANE_THREADS";
+inline constexpr const char* kVariableThreads = tool_protocol::kThreadsVariable;
 
 inline constexpr const char* kMessageDebutBatch =
     "Plusieurs fenêtres MS-DOS vont s'ouvrir et ça va prendre du temps, attendez que la boite de dialogue \" "
@@ -73,7 +74,7 @@ QString ligneEntete(const QStringList& mesures);
 BilanBatch recalculerResultats(ResultsModel& model, const QString& dossierResultats, int nombrePetales = -1);
 
 /// Files the four outputs of a measurement in `workDir` under `resultsDir`/PETALE n, as the
-/// batch files them (IMAGE_overlapped_onglet.jpg as onglet.jpg), replacing earlier ones; a
+/// batch files them (the claw picture as onglet.jpg), replacing earlier ones; a
 /// missing output is skipped.
 void classerSortiesPetale(const QString& workDir, const QString& resultsDir, int n);
 
@@ -98,9 +99,9 @@ std::vector<int> ordreDeMesure(const QStringList& photos);
 
 class BatchRun {
 public:
-    /// `direxe` holds petales; `dossierPetales` the crops; `resultsDir` receives the result
+    /// `programFolder` holds petales; `cropFolder` the crops; `resultsDir` receives the result
     /// tree (emptied first: pass a fresh folder, the caller moves it into place).
-    BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString dossierPetales, QString resultsDir);
+    BatchRun(ResultsModel& model, ProcessRunner& runner, QString programFolder, QString cropFolder, QString resultsDir);
 
     /// How many petals are measured at once (1 when the runner cannot run several).
     void setWorkers(int workers) { m_workers = workers; }
@@ -108,11 +109,11 @@ public:
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
 
     /// Called as each petal's measurement ends, from the thread that measured it, one call at a time.
-    std::function<void(const PetaleTermine&)> onPetaleTermine;
+    std::function<void(const PetaleTermine&)> onPetalEnded;
     /// Called once petal n's outputs are filed in `resultsDir`/PETALE n, with the path of its
-    /// crop, before onPetaleTermine, from the thread that measured it, several at once: work that
+    /// crop, before onPetalEnded, from the thread that measured it, several at once: work that
     /// only reads them starts there.
-    std::function<void(int n, const QString& photo)> onPetaleClasse;
+    std::function<void(int n, const QString& photo)> onPetalFiled;
 
     /// The whole run. The model keeps its paths, records, statistics and file lines.
     BilanBatch run();

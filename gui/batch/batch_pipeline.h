@@ -1,0 +1,127 @@
+#pragma once
+// The whole sequence of a batch, for the window and corolane-batch alike: stage the results
+// folder, cut the scan into crops (corolane-batch; the window's crops are already cut), measure
+// every crop, draw the pictures, deflate the archive's entries, put the results in place; and
+// the recomputation after a petal is corrected. Everything is made in private temporary
+// folders; the results replace earlier ones only when they are complete. Scans overlap: the
+// next scan is cut while one's petals are measured, and its petals measured while the pictures
+// and the archive of the one before are made. The pictures are reached through BatchPictures,
+// so this layer links no Gui, Widgets or Charts.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "batch_pictures_port.h"
+#include "batch_run.h"
+#include "process_runner.h"
+
+class ProcessRunner;
+class PreparationZip;
+
+/// What a scan's batch gave: its values, or why it gave none (`erreur`, and the step that failed).
+struct ResultatScan {
+    enum class Etape { Aucune, Dossier, Decoupe, Mesure, Ecriture, Archive, MiseEnPlace };
+    bool ok = false;           // every petal of the scan was measured
+    bool interrompu = false;   // cancelled: nothing was put in place
+    QString erreur;            // why the scan gave no results (French, names the file)
+    QString dossier;           // RESULTATS_<scan name>, once in place
+    QStringList resume;        // the results window's summary
+    BilanBatch bilan;
+    QStringList petales;       // file names of the crops, in PETALEn order
+    QStringList lignes;        // the lines of resultats_complets.csv, without the byte-order mark
+    RunResult decoupe;          // how the cutting tool ended, with its standard error lines
+    QStringList avertissements; // the scan's resolution warning, then the cutting tool's warning lines
+    Etape etapeEchouee = Etape::Aucune;  // the step that failed, when one did
+    QString raison;                      // the failed step's own reason (a file's error), without the framing of `erreur`
+    QStringList avertissementsImages;    // one warning line for each picture that could not be written
+    std::shared_ptr<PreparationZip> zip; // without an archive in the folder: its entries, deflated for a later one
+};
+
+/// One scan for the pipeline.
+struct ScanRequest {
+    QString scan;         // the scan, cut first; empty: its crops are already in `crops`
+    QString crops;        // without a scan: the folder of its crops (the window's PETALES)
+    QString destination;  // the folder put in place, once complete; the folder holding it must exist
+    bool archive = true;  // destination holds RESULTATS/ and resultats.zip; false: destination is the
+                          // result tree itself, and the archive's entries are only deflated (ResultatScan::zip)
+    ResultsModel* model = nullptr;  // where the records go (the results window's); null: the scan's own
+};
+
+/// What a correction's recomputation gave: the batch's figures and the pictures' warnings.
+struct Recomputed {
+    BilanBatch bilan;
+    QStringList warnings;
+};
+
+class BatchPipeline {
+public:
+    /// `programFolder` holds Sectorin and petales, and the outside programs; `pictures` draws the
+    /// pictures of each scan.
+    BatchPipeline(ProcessRunner& runner, QString programFolder, BatchPictures& pictures);
+
+    void setWorkers(int workers) { m_workers = workers; }
+    /// Where the private working folders are made (default: the system's temporary folder).
+    void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
+
+    /// A line of progress or warning, for standard error.
+    std::function<void(const QString&)> onProgress;
+    /// Each petal as it ends, from the thread that measured it; unset: a line of onProgress.
+    std::function<void(const PetaleTermine&)> onPetalEnded;
+    /// Called on the calling thread while a scan's petals are measured beside it (the window
+    /// runs its progress dialog there); the pipeline waits for the petals when it returns.
+    std::function<void()> whileMeasuring;
+    /// Called from the measuring thread once a scan's petals are measured.
+    std::function<void()> onPetalsMeasured;
+
+    /// Copies the scan into a private cutting folder, runs the cutting tool there, measures
+    /// every crop and puts `destination` in place with RESULTATS/ (the same tree as the
+    /// window's batch) and resultats.zip; an earlier folder of that name is replaced whole,
+    /// at the end. The folder holding `destination` must exist.
+    ResultatScan measureScan(const QString& scanPath, const QString& destination);
+    ResultatScan measureScan(const ScanRequest& request);
+
+    /// Several scans in order, each as `measureScan` does it, with the next scan's cut made while
+    /// the petals of one are measured, and its petals measured while the pictures and the
+    /// archive of the one before are made. `debut(k)` comes as scan k is begun (for k > 0, when
+    /// its petals start; its cut was made before); `fin(k, r)` as it is done, in order, on the
+    /// calling thread; false from `fin` stops the run.
+    void measureScans(const QStringList& scans, const QStringList& destinations, const std::function<void(int)>& begun,
+                      const std::function<bool(int, const ResultatScan&)>& ended);
+    void measureScans(const QList<ScanRequest>& requests, const std::function<void(int)>& begun,
+                      const std::function<bool(int, const ResultatScan&)>& ended);
+
+    /// After petal n of the batch in `resultsDir` was measured again in `workDir`: its files
+    /// filed, the results computed again (appliquerCorrection), then the pictures drawn again.
+    static Recomputed recomputeAfterCorrection(BatchPictures& pictures, ResultsModel& model, const QString& workDir,
+                                               const QString& resultsDir, int n);
+
+    /// Ends the scan being measured, from any thread; nothing more is put in place.
+    void cancel();
+
+    /// The folder a scan's results go to: RESULTATS_ + the file name without its extension.
+    static QString resultsFolderName(const QString& scanPath);
+
+private:
+    struct Scan;
+    void stageAndCut(Scan& s);
+    void measurePetals(Scan& s);
+    void finish(Scan& s);
+    QString temporaryFolder() const;
+
+    bool cancelled() const { return m_cancelled.load() || m_runner.cancelled(); }
+    void report(const QString& line) const {
+        if (onProgress) onProgress(line);
+    }
+
+    ProcessRunner& m_runner;
+    QString m_programFolder;
+    BatchPictures& m_pictures;
+    QString m_tempRoot;
+    int m_workers = 1;
+    std::atomic<BatchRun*> m_run{nullptr};
+    std::atomic<bool> m_cancelled{false};
+};
