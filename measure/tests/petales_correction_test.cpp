@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"EmptyLastNumber", "--apex 150, --base 150,300 petal.png", "Option --apex: expected two integers"},
         OptionCase{"NoValue", "petal.png --base 150,300 --apex", "Option --apex needs a value"},
         OptionCase{"GivenTwice", "--apex 150,40 --apex 150,41 --base 150,300 petal.png", "--apex is given twice"},
+        OptionCase{"FlagGivenTwice", "--reuse-segmentation petal.png --reuse-segmentation",
+                   "Option --reuse-segmentation is given twice"},
         OptionCase{"ColumnPastTheRight", "--apex 300,40 --base 150,300 petal.png",
                    "Option --apex: the point 300,40 lies outside the image of 300 by 360"},
         OptionCase{"NegativeRow", "--apex 150,40 --base 150,-1 petal.png", "Option --base: the point 150,-1"},
