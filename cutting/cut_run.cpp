@@ -36,7 +36,7 @@ WriteResult writeImage(const fs::path& workDir, const std::string& name, const c
     try {
         const std::string path = (workDir / name).string();
         const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-        result.written = jpeg ? writeJpeg(path, image) : cv::imwrite(path, image);
+        result.written = jpeg ? writeJpeg(path, image) : writeImageFile(path, image);
     } catch (const cv::Exception& e) {
         result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
         return result;

@@ -83,6 +83,38 @@ TEST(SectorinProgram, ThreadSettingLeavesTheFilesAlone) {
     EXPECT_TRUE(runs[2] == runs[0]);
 }
 
+// Working images and crops that stand as links to files outside: each link is replaced by a file of
+// its own, the files it pointed to stay as they were. The drawing is large enough to be banded.
+TEST(SectorinProgram, NeverWritesThroughALink) {
+    ScratchDir dir, outside;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(),
+                            test::drawScan({1800, 1250}, {{{400, 300}, {600, 200}, 20}})));
+    fs::create_directories(dir.path() / "PETALES");
+    const std::vector<std::string> names = {"gray.bmp", "bw.jpg", "drawing.jpg", "PETALES/leaflet.jpg_0.jpg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::ofstream(outside.path() / std::to_string(i)) << "kept";
+        fs::create_symlink(outside.path() / std::to_string(i), dir.path() / names[i]);
+    }
+    ASSERT_EQ(runProgram(dir.path()), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(fs::is_symlink(dir.path() / names[i])) << names[i];
+        EXPECT_FALSE(cv::imread((dir.path() / names[i]).string()).empty()) << names[i];
+        EXPECT_EQ(readText(outside.path() / std::to_string(i)), "kept");
+    }
+    std::size_t inCrops = 0;
+    for (const auto& e : fs::directory_iterator(dir.path() / "PETALES")) inCrops += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(inCrops, 1u);  // no temporary file left
+}
+
+// Far more threads than the machine has are capped at its count; the thread pool failed on them.
+TEST(SectorinProgram, AHugeThreadSettingIsCapped) {
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(),
+                            test::drawScan({1800, 1250}, {{{400, 300}, {600, 200}, 20}})));
+    EXPECT_EQ(runProgram(dir.path(), "", "COROLANE_THREADS=100000"), 0) << readText(dir.path() / "err.txt");
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/leaflet.jpg_0.jpg"));
+}
+
 TEST(SectorinProgram, MissingScriptDoesNotStopTheRun) {
     ScratchDir dir;
     ASSERT_TRUE(

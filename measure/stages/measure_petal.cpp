@@ -41,12 +41,7 @@ std::string keypointAnswerText(cv::Point apex, cv::Point base) {
 }
 
 void GivenKeypoints::leaveAnswer(const Workspace& ws) {
-    std::ofstream file(ws.file(kAnswerFile), std::ios::binary | std::ios::trunc);
-    if (file) {
-        file << keypointAnswerText(m_apex, m_base);
-        file.close();
-    }
-    if (!file) throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
+    if (!storeText(ws, kAnswerFile, keypointAnswerText(m_apex, m_base))) throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
 }
 
 std::string imageSizeProblem(long long columns, long long rows) {

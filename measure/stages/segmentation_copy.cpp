@@ -66,19 +66,8 @@ std::optional<cv::Mat> readSegmentationCopy(const Workspace& ws, const cv::Mat& 
 bool writeSegmentationCopy(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& foreground) {
     // The old fingerprint goes first: a copy half renewed must not match.
     removeWorkingFile(ws, kSegmentationFingerprintFile);
-    bool written = false;
-    try {
-        written = cv::imwrite(ws.file(kSegmentationCopyFile).string(), foreground);
-    } catch (const cv::Exception&) {
-        written = false;
-    }
-    if (!written) return false;
-    std::ofstream out(ws.file(kSegmentationFingerprintFile), std::ios::binary | std::ios::trunc);
-    out << segmentationFingerprintText(inputImage, foreground);
-    out.close();
-    if (out) return true;
-    removeWorkingFile(ws, kSegmentationFingerprintFile);
-    return false;
+    return storeImage(ws, kSegmentationCopyFile, foreground) &&
+           storeText(ws, kSegmentationFingerprintFile, segmentationFingerprintText(inputImage, foreground));
 }
 
 }  // namespace petales

@@ -28,6 +28,10 @@ struct ImageNotWritten : std::runtime_error {
 /// Writes `image` under `name` with the default encoder settings and returns true; throws
 /// ImageNotWritten ("Cannot write the image: " and the path) when it cannot be written.
 bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
+/// The same without the throw: false when it cannot be written. Every working file, image or text,
+/// replaces the earlier one whole (a new file and one rename), never writing through a link.
+bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
+bool storeText(const Workspace& ws, const std::string& name, const std::string& text);
 /// The image read with `flags`; empty when the file is missing or undecodable.
 cv::Mat readImage(const std::filesystem::path& path, int flags);
 /// Removes a working file left by an earlier run; a file that is not there is fine.

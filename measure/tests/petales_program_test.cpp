@@ -386,6 +386,52 @@ TEST(PetalesRun, UnwritableRequestIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(f.dir.has(kResultsFile));
 }
 
+// Every file a run writes, found by a first run, stands as a link to a file outside the folder
+// before a second run: each link is replaced by a file of its own, and no file it pointed to changes.
+TEST(PetalesRun, NeverWritesThroughALink) {
+    ProgramFolder first;
+    first.image("petal.png", petalScan(false));
+    first.standardPrograms(clawImage(), kAnswer);
+    const std::set<std::string> before = first.files();
+    ASSERT_EQ(first.run("petal.png").status, 0);
+    std::vector<std::string> written;
+    for (const std::string& name : first.files())
+        if (!before.count(name)) written.push_back(name);
+    ASSERT_TRUE(std::count(written.begin(), written.end(), kResultsFile));
+    ASSERT_TRUE(std::count(written.begin(), written.end(), kSegmentationCopyFile));
+
+    ProgramFolder f;
+    ScratchDir outside;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    for (const std::string& name : written) {
+        outside.write(name, "kept " + name);
+        fs::create_symlink(outside / name, f.dir / name);
+    }
+    ASSERT_EQ(f.run("petal.png").status, 0);
+    for (const std::string& name : written) {
+        EXPECT_FALSE(fs::is_symlink(f.dir / name)) << name;
+        EXPECT_EQ(outside.read(name), "kept " + name);
+    }
+    EXPECT_EQ(f.dir.read(kResultsFile), first.dir.read(kResultsFile));
+    EXPECT_EQ(f.files(), first.files());  // no temporary file left
+}
+
+// Far more threads than the machine has are capped at its count (the thread pool failed on them);
+// the results are those of a run without the setting.
+TEST(PetalesRun, AHugeThreadSettingIsCapped) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    ASSERT_EQ(f.run("petal.png").status, 0);
+    const std::string results = f.dir.read(kResultsFile);
+    ::setenv("COROLANE_THREADS", "100000", 1);
+    const RunResult r = f.run("petal.png");
+    ::unsetenv("COROLANE_THREADS");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(f.dir.read(kResultsFile), results);
+}
+
 TEST(PetalesRun, RealLeafCropWhenTheSamplesArePresent) {
     const fs::path sample = "/work/shared/samples/derived/leafarea_A2_inv.jpg";
     if (!fs::exists(sample)) GTEST_SKIP() << "no sample scans on this machine";
