@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cut_constants.h"
+#include "drawn_headers.h"
 #include "fixtures.h"
 
 namespace sectorin {
@@ -173,6 +174,40 @@ TEST(SectorinProgram, ScanBeyondTheSizeLimitEndsWithTwo) {
     EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kScanTooLarge) +
                                                     "leaflet.jpg: 20000 x 20000 pixels, more than " +
                                                     std::to_string(kMaxScanPixels) + "\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
+}
+
+// Headers alone of scans of 18000 by 18000 pixels in every format the library reads, wherever the size
+// lies: each refused from its header, never decoded (the decoder would fail and say it cannot read it).
+TEST(SectorinProgram, EveryFormatBeyondTheSizeLimitEndsWithTwo) {
+    using namespace corolane::drawn;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"paddedJpeg", paddedJpeg(18000, 18000)},
+                 {"tiff", tiff(true, {{256, 4, 18000}, {257, 4, 18000}})},
+                 {"bigTiff", bigTiff(18000, 18000)},
+                 {"webp", webpExtended(18000, 18000)},
+                 {"bmp", bmp(40, 18000, -18000)},
+                 {"png", png(18000, 18000)}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::ofstream(dir.path() / "leaflet.jpg", std::ios::binary) << c.bytes;
+        EXPECT_EQ(runProgram(dir.path()), kStatusScanTooLarge) << c.name;
+        EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kScanTooLarge) +
+                                                        "leaflet.jpg: 18000 x 18000 pixels, more than " +
+                                                        std::to_string(kMaxScanPixels) + "\n")
+            << c.name;
+        EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp")) << c.name;
+    }
+}
+
+// A Sun raster scan the library would decode: its size is not read, so it is not decoded blind.
+TEST(SectorinProgram, FormatWithoutAKnownHeaderIsNotRead) {
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "scan.ras").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
+    EXPECT_EQ(runProgram(dir.path(), "scan.ras"), 255);
+    EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine + "Cannot read the image: scan.ras\n");
     EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
 }
 

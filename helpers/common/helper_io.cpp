@@ -2,15 +2,28 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "image_header.h"
 #include "safe_write.h"
 
 namespace helpers {
+
+cv::Mat readImageWithin(const std::string& path, int flags, long long maxPixels) {
+    // The decoder would allocate whatever the header claims.
+    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
+    if (!size || size->pixels() > maxPixels) return cv::Mat();
+    try {
+        return cv::imread(path, flags);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+}
 
 bool writeImageAtomically(const std::string& path, const cv::Mat& image) {
     // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.

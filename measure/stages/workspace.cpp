@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "image_header.h"
 #include "outside_program.h"
 #include "petales_constants.h"
 #include "safe_write.h"
@@ -36,10 +37,13 @@ bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
     return true;
 }
 
-cv::Mat readImage(const std::filesystem::path& path, int flags) {
+cv::Mat readImage(const std::filesystem::path& path, int flags, std::int64_t maxPixels) {
     // The image library would add a warning of its own about a missing file.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return cv::Mat();
+    // The decoder would allocate whatever the header claims.
+    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
+    if (!size || size->pixels() > maxPixels) return cv::Mat();
     try {
         return cv::imread(path.string(), flags);
     } catch (const cv::Exception&) {

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "drawn_headers.h"
 #include "program_folder.h"
 #include "segmentation_copy.h"
 
@@ -108,6 +109,13 @@ TEST(PetalesCorrection, ReuseTakesGrabCutFromTheCopyOfTheSamePixels) {
     // A damaged copy is not read: GrabCut runs.
     plantMarkedCopy(scan);
     f.dir.write(kSegmentationCopyFile, f.dir.read(kSegmentationCopyFile).substr(0, 100));
+    ASSERT_EQ(f.run(reuse).status, 0);
+    EXPECT_FALSE(markShown());
+    EXPECT_EQ(f.dir.read(kResultsFile), full.at(kResultsFile));
+
+    // A copy whose header gives another size (30000 by 30000 here) is not decoded: GrabCut runs.
+    plantMarkedCopy(scan);
+    f.dir.write(kSegmentationCopyFile, corolane::drawn::png(30000, 30000));
     ASSERT_EQ(f.run(reuse).status, 0);
     EXPECT_FALSE(markShown());
     EXPECT_EQ(f.dir.read(kResultsFile), full.at(kResultsFile));

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "drawn_headers.h"
 #include "measure_petal.h"
 #include "petales_constants.h"
 #include "program_folder.h"
@@ -285,17 +286,49 @@ INSTANTIATE_TEST_SUITE_P(
                         f.standardPrograms(clawImage(), "h\n1,apex,150,3000000\n1,base,150,300\n");
                     },
                     "petal.png", kExitBadInput, std::string(kKeypointOffOutline) + "1,apex in result.txt\n"},
-        // Only the header of a PNG of 10000 by 10000 pixels: refused from it, never decoded.
-        FailureCase{"ImageBeyondTheSizeLimit",
+        // Headers alone, of images beyond the size limit in every format the library reads: each
+        // refused from its header, never decoded (a decoder would fail and say it cannot read them).
+        FailureCase{"PngBeyondTheSizeLimit",
                     [](const ProgramFolder& f) {
-                        f.dir.write("huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x27\x10\0\0\x27\x10"
-                                                            "\x08\x02\0\0\0",
-                                                            29));
+                        f.dir.write("huge.png", corolane::drawn::png(10000, 10000));
                         f.standardPrograms(clawImage(), kAnswer);
                     },
                     "huge.png", kExitBadInput,
                     std::string(kImageTooLarge) + "10000 x 10000 pixels, more than " +
                         std::to_string(kMaxImagePixels) + "\n"},
+        FailureCase{"PixelCountBeyond64Bits",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.png", corolane::drawn::png(4294967295u, 4294967047u));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.png", kExitBadInput, std::string(kImageTooLarge) + "4294967295 x 4294967047 pixels"},
+        FailureCase{"JpegWithTheFrameHeaderPastAMebibyte",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.jpg", corolane::drawn::paddedJpeg(8000, 8000));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.jpg", kExitBadInput, std::string(kImageTooLarge) + "8000 x 8000 pixels"},
+        FailureCase{"TiffNamedJpg",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.jpg", corolane::drawn::tiff(false, {{256, 4, 8000}, {257, 4, 8000}}));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.jpg", kExitBadInput, std::string(kImageTooLarge) + "8000 x 8000 pixels"},
+        FailureCase{"WebpNamedJpg",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.jpg", corolane::drawn::webpExtended(8000, 8000));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.jpg", kExitBadInput, std::string(kImageTooLarge) + "8000 x 8000 pixels"},
+        // A Sun raster file the library would decode; its size is not read, so it is not decoded.
+        FailureCase{"FormatWithoutAKnownHeader",
+                    [](const ProgramFolder& f) {
+                        std::vector<uchar> ras;
+                        cv::imencode(".ras", petalScan(false), ras);
+                        f.dir.write("petal.ras", std::string(ras.begin(), ras.end()));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "petal.ras", kExitBadInput, std::string(kCannotReadImage) + "petal.ras\n"},
         FailureCase{"ApexIsTheBase",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));
