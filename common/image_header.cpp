@@ -1,9 +1,11 @@
 #include "image_header.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace corolane {
@@ -74,8 +76,11 @@ private:
 
 std::optional<ImageHeader> header(std::uint64_t columns, std::uint64_t rows, std::optional<double> dpi = {}) {
     if (columns == 0 || rows == 0) return std::nullopt;
+    // A BigTIFF side may claim up to 2^64 - 1: held as the largest int64, still far too large.
+    constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
     ImageHeader h;
-    h.size = ImageDimensions{static_cast<std::int64_t>(columns), static_cast<std::int64_t>(rows)};
+    h.size = ImageDimensions{static_cast<std::int64_t>(std::min(columns, kMost)),
+                             static_cast<std::int64_t>(std::min(rows, kMost))};
     h.dotsPerInch = dpi;
     return h;
 }
@@ -313,6 +318,9 @@ std::optional<ImageHeader> readHeader(Bytes& b) {
 }  // namespace
 
 std::optional<ImageHeader> readImageHeader(const std::filesystem::path& path) {
+    // Not a pipe or a device, which could block or never end.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     Bytes b(path);
     return readHeader(b);
 }

@@ -1,6 +1,7 @@
 #include "image_header.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -117,6 +118,16 @@ TEST(ImageHeaderSize, FromAFileWhereverTheFrameHeaderLies) {
     EXPECT_EQ(h->size.rows, 8000);
     EXPECT_EQ(h->dotsPerInch, 1200.0);
     EXPECT_FALSE(imageDimensionsFromHeader("/nonexistent/petal.jpg").has_value());
+}
+
+// A folder or a pipe is no image file: nothing is read from it, and a pipe does not block the reader.
+TEST(ImageHeaderSize, OnlyRegularFilesAreRead) {
+    const ScratchFile file("");
+    const std::string pipe = file.path + ".pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(readImageHeader(pipe).has_value());
+    std::remove(pipe.c_str());
+    EXPECT_FALSE(readImageHeader("/tmp").has_value());
 }
 
 struct ResolutionCase {
