@@ -63,8 +63,8 @@ inline std::string exif(bool little, const std::vector<Entry>& entries) {
     return segment(0xE1, bytes("Exif\0\0", 6) + tiff(little, entries));
 }
 
-inline std::string bigTiff(unsigned columns, unsigned rows) {
-    const auto u64 = [](unsigned v) { return le32(v) + le32(0); };
+inline std::string bigTiff(unsigned long long columns, unsigned rows) {
+    const auto u64 = [](unsigned long long v) { return le32(unsigned(v & 0xFFFFFFFF)) + le32(unsigned(v >> 32)); };
     std::string out = "II" + le16(43) + le16(8) + le16(0) + u64(16) + u64(2);
     out += le16(256) + le16(16) + u64(1) + u64(columns);
     out += le16(257) + le16(4) + u64(1) + le32(rows) + le32(0);

@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"tiffWithoutRows", tiff(true, {{256, 4, 640}}), std::nullopt},
         HeaderCase{"tiffDirectoryPastTheEnd", tiff(true, {{256, 4, 640}, {257, 4, 480}}).substr(0, 12), std::nullopt},
         HeaderCase{"bigTiff", bigTiff(30000, 20000), ImageDimensions{30000, 20000}},
+        HeaderCase{"bigTiffSideBeyond63Bits", bigTiff(0xFFFFFFFFFFFFFFFFull, 2),
+                   ImageDimensions{std::numeric_limits<std::int64_t>::max(), 2}},
         HeaderCase{"webpLossy", webpLossy(16383, 200), ImageDimensions{16383, 200}},
         HeaderCase{"webpLossless", webpLossless(16384, 3), ImageDimensions{16384, 3}},
         HeaderCase{"webpExtended", webpExtended(18000, 18000), ImageDimensions{18000, 18000}},
