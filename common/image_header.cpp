@@ -170,7 +170,7 @@ std::optional<ImageHeader> jpegHeader(Bytes& b) {
             marker = c;
         } while (marker == 0);
 
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;           // no length
         if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame header first
         if (!b.has(pos, 2)) return std::nullopt;
         const std::uint64_t length = b.big(pos, 2);
@@ -180,7 +180,8 @@ std::optional<ImageHeader> jpegHeader(Bytes& b) {
             if (length < 8 || !b.has(pos, 7)) return std::nullopt;
             return header(b.big(pos + 5, 2), b.big(pos + 3, 2), jfif ? jfif : exif);
         }
-        if (marker == 0xE0 && !jfifSeen && length >= 16 && b.has(pos, 16) && b.text(pos + 2, 5) == std::string("JFIF\0", 5)) {
+        if (marker == 0xE0 && !jfifSeen && length >= 16 && b.has(pos, 16) &&
+            b.text(pos + 2, 5) == std::string("JFIF\0", 5)) {
             jfifSeen = true;
             const std::uint64_t units = b.big(pos + 9, 1), density = b.big(pos + 10, 2);
             if (units == 1) jfif = perInch(double(density));

@@ -22,8 +22,8 @@ fs::path temporaryBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     // Short enough that a long target name still leaves room under the 255-byte limit.
     const std::string stem = target.filename().string().substr(0, 200);
-    return target.parent_path() / ("." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(counter.fetch_add(1)));
+    return target.parent_path() /
+           ("." + stem + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -42,8 +42,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string replaceFile(const fs::path& target, std::string_view bytes) {
-    if (target.filename().empty() || target.filename() == "." || target.filename() == "..")
-        return "not a file name";
+    if (target.filename().empty() || target.filename() == "." || target.filename() == "..") return "not a file name";
     fs::path tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

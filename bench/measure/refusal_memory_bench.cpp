@@ -76,8 +76,11 @@ std::size_t afterApp0(const std::string& jpeg) {
 
 std::string withFrameSize(std::string jpeg, unsigned side) {
     const std::size_t sof = jpeg.find("\xFF\xC0");
-    jpeg[sof + 5] = char(side >> 8), jpeg[sof + 6] = char(side), jpeg[sof + 7] = char(side >> 8),
-    jpeg[sof + 8] = char(side);
+    // Rows, then columns, each big-endian, after the marker, the length and the precision.
+    for (const std::size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = char(side >> 8);
+        jpeg[at + 1] = char(side & 0xFF);
+    }
     return jpeg;
 }
 

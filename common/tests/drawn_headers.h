@@ -45,7 +45,8 @@ struct Entry {
 inline std::string tiff(bool little, const std::vector<Entry>& entries) {
     const auto u16 = [&](unsigned v) { return little ? le16(v) : be16(v); };
     const auto u32 = [&](unsigned v) { return little ? le32(v) : be32(v); };
-    std::string out = (little ? std::string("II") : std::string("MM")) + u16(42) + u32(8) + u16(unsigned(entries.size()));
+    std::string out =
+        (little ? std::string("II") : std::string("MM")) + u16(42) + u32(8) + u16(unsigned(entries.size()));
     std::string extra;
     const unsigned extraAt = 8 + 2 + 12 * unsigned(entries.size()) + 4;
     for (const Entry& e : entries) {

@@ -36,8 +36,10 @@ TEST(ImageHeaderCodec, RealScansWhenTheSamplesArePresent) {
     const struct {
         const char* file;
         std::optional<double> dpi;
-    } cases[] = {{"real/grapevine_example_leaf.jpg", 300.0}, {"real/leafarea_A2.jpeg", 100.0},
-                 {"real/pliman_mult_leaves.jpg", std::nullopt}, {"derived/leafarea_A2_inv.jpg", std::nullopt}};
+    } cases[] = {{"real/grapevine_example_leaf.jpg", 300.0},
+                 {"real/leafarea_A2.jpeg", 100.0},
+                 {"real/pliman_mult_leaves.jpg", std::nullopt},
+                 {"derived/leafarea_A2_inv.jpg", std::nullopt}};
     for (const auto& c : cases) {
         const std::filesystem::path path = samples / c.file;
         const cv::Mat decoded = cv::imread(path.string(), cv::IMREAD_COLOR);

@@ -16,7 +16,6 @@ namespace {
 
 using namespace drawn;
 
-
 struct HeaderCase {
     const char* name;
     std::string bytes;
@@ -52,12 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"arithmeticJpeg", jpeg("", 40, 30, 0xC9), ImageDimensions{40, 30}},
         // 17 comments of 64 KiB: the frame header lies beyond the first MiB.
         HeaderCase{"jpegAfterLongComments",
-                   jpeg([] {
-                       std::string s;
-                       for (int k = 0; k < 17; ++k) s += kLongComment + segment(0xE2 + k % 10, std::string(100, 'a'));
-                       return s;
-                   }(),
-                        8000, 8000),
+                   jpeg(
+                       [] {
+                           std::string s;
+                           for (int k = 0; k < 17; ++k)
+                               s += kLongComment + segment(0xE2 + k % 10, std::string(100, 'a'));
+                           return s;
+                       }(),
+                       8000, 8000),
                    ImageDimensions{8000, 8000}},
         HeaderCase{"jpegStrayByteAfterApp0", jpeg(jfif(1, 300) + "x", 8000, 8000), ImageDimensions{8000, 8000}},
         HeaderCase{"jpegFillBytesAndStuffedZero", jpeg(jfif(1, 300) + bytes("\xFF\xFF\xFF\x00zz\xFF\xFF", 8), 7, 9),
@@ -84,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"pgm", "P5\n# scanner\n 6400  4800\n255\n", ImageDimensions{6400, 4800}},
         HeaderCase{"pbmWithoutRows", "P4\n6400", std::nullopt},
         HeaderCase{"pam", "P7\nWIDTH 227\nHEIGHT 149\nDEPTH 3\nMAXVAL 255\nENDHDR\n", ImageDimensions{227, 149}},
-        HeaderCase{"gif", "GIF89a\x10\0\x10\0", std::nullopt},
-        HeaderCase{"text", "not an image at all", std::nullopt},
+        HeaderCase{"gif", "GIF89a\x10\0\x10\0", std::nullopt}, HeaderCase{"text", "not an image at all", std::nullopt},
         HeaderCase{"empty", "", std::nullopt}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 1200 dpi is 472.44 dots per centimetre, stored as 472: 1198.88 dpi.
         ResolutionCase{"jfifPerCentimetre", jpeg(jfif(2, 472), 10, 10), 1200.0},
         ResolutionCase{"jfifPerCentimetre300", jpeg(jfif(2, 118), 10, 10), 300.0},
-        ResolutionCase{"jfifAspectOnlyThenExif",
-                       jpeg(jfif(0, 1) + exif(true, {{282, 5, 1200}, {296, 3, 2}}), 10, 10), 1200.0},
+        ResolutionCase{"jfifAspectOnlyThenExif", jpeg(jfif(0, 1) + exif(true, {{282, 5, 1200}, {296, 3, 2}}), 10, 10),
+                       1200.0},
         ResolutionCase{"jfifZeroThenExif", jpeg(jfif(1, 0) + exif(true, {{282, 5, 600}}), 10, 10), 600.0},
         ResolutionCase{"jfifBeforeExif", jpeg(jfif(1, 300) + exif(true, {{282, 5, 1200}}), 10, 10), 300.0},
         ResolutionCase{"exifBigEndianCentimetres", jpeg(exif(false, {{296, 3, 3}, {282, 5, 472}}), 10, 10), 1200.0},
@@ -177,10 +177,21 @@ TEST(ImageHeaderResolution, WholeDotsPerInch) {
     const struct {
         double stated;
         std::optional<double> dpi;
-    } cases[] = {{1200, 1200},       {1199, 1199},       {472 * 2.54, 1200}, {47244 * 0.0254, 1200},
-                 {118 * 2.54, 300},  {236 * 2.54, 600},  {72, 72},           {28 * 2.54, 71},
-                 {50.3, 50.3},       {1, 1},             {0.99, std::nullopt}, {0, std::nullopt},
-                 {-300, std::nullopt}, {std::nan(""), std::nullopt}, {1e300 * 1e300, std::nullopt}};
+    } cases[] = {{1200, 1200},
+                 {1199, 1199},
+                 {472 * 2.54, 1200},
+                 {47244 * 0.0254, 1200},
+                 {118 * 2.54, 300},
+                 {236 * 2.54, 600},
+                 {72, 72},
+                 {28 * 2.54, 71},
+                 {50.3, 50.3},
+                 {1, 1},
+                 {0.99, std::nullopt},
+                 {0, std::nullopt},
+                 {-300, std::nullopt},
+                 {std::nan(""), std::nullopt},
+                 {1e300 * 1e300, std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(wholeDotsPerInch(c.stated), c.dpi) << c.stated;
 }
 

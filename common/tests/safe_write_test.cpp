@@ -73,10 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceFileAt,
     ::testing::Values(
         LinkCase{"Nothing", [](const Scratch&) {}},
-        LinkCase{"EarlierFile", [](const Scratch& s) { std::ofstream(s.work("results.csv")) << "earlier, longer text"; }},
-        LinkCase{"LinkToAFile", [](const Scratch& s) { fs::create_symlink(s.elsewhere("scan.jpg"), s.work("results.csv")); }},
-        LinkCase{"DanglingLink", [](const Scratch& s) { fs::create_symlink(s.elsewhere("none.csv"), s.work("results.csv")); }},
-        LinkCase{"LinkToAFolder", [](const Scratch& s) { fs::create_symlink(s.elsewhere("folder"), s.work("results.csv")); }}),
+        LinkCase{"EarlierFile",
+                 [](const Scratch& s) { std::ofstream(s.work("results.csv")) << "earlier, longer text"; }},
+        LinkCase{"LinkToAFile",
+                 [](const Scratch& s) { fs::create_symlink(s.elsewhere("scan.jpg"), s.work("results.csv")); }},
+        LinkCase{"DanglingLink",
+                 [](const Scratch& s) { fs::create_symlink(s.elsewhere("none.csv"), s.work("results.csv")); }},
+        LinkCase{"LinkToAFolder",
+                 [](const Scratch& s) { fs::create_symlink(s.elsewhere("folder"), s.work("results.csv")); }}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ReplaceFile, AFolderAtTheNameIsAFailureAndStaysAsItWas) {

@@ -184,12 +184,9 @@ TEST(SectorinProgram, EveryFormatBeyondTheSizeLimitEndsWithTwo) {
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"paddedJpeg", paddedJpeg(18000, 18000)},
-                 {"tiff", tiff(true, {{256, 4, 18000}, {257, 4, 18000}})},
-                 {"bigTiff", bigTiff(18000, 18000)},
-                 {"webp", webpExtended(18000, 18000)},
-                 {"bmp", bmp(40, 18000, -18000)},
-                 {"png", png(18000, 18000)}};
+    } cases[] = {{"paddedJpeg", paddedJpeg(18000, 18000)}, {"tiff", tiff(true, {{256, 4, 18000}, {257, 4, 18000}})},
+                 {"bigTiff", bigTiff(18000, 18000)},       {"webp", webpExtended(18000, 18000)},
+                 {"bmp", bmp(40, 18000, -18000)},          {"png", png(18000, 18000)}};
     for (const auto& c : cases) {
         ScratchDir dir;
         std::ofstream(dir.path() / "leaflet.jpg", std::ios::binary) << c.bytes;
@@ -205,7 +202,8 @@ TEST(SectorinProgram, EveryFormatBeyondTheSizeLimitEndsWithTwo) {
 // A Sun raster scan the library would decode: its size is not read, so it is not decoded blind.
 TEST(SectorinProgram, FormatWithoutAKnownHeaderIsNotRead) {
     ScratchDir dir;
-    ASSERT_TRUE(cv::imwrite((dir.path() / "scan.ras").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
+    ASSERT_TRUE(
+        cv::imwrite((dir.path() / "scan.ras").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
     EXPECT_EQ(runProgram(dir.path(), "scan.ras"), 255);
     EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine + "Cannot read the image: scan.ras\n");
     EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));

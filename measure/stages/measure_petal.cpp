@@ -41,7 +41,8 @@ std::string keypointAnswerText(cv::Point apex, cv::Point base) {
 }
 
 void GivenKeypoints::leaveAnswer(const Workspace& ws) {
-    if (!storeText(ws, kAnswerFile, keypointAnswerText(m_apex, m_base))) throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
+    if (!storeText(ws, kAnswerFile, keypointAnswerText(m_apex, m_base)))
+        throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
 }
 
 std::string imageSizeProblem(long long columns, long long rows) {
@@ -94,7 +95,8 @@ Outcome<cv::Mat> clawImageOf(const Workspace& ws, const cv::Mat& inputImage, Cla
                              const cv::Mat& petalMask) {
     claw.leaveClawImage(ws, inputImage, petalMask);
     // A claw image of another size is refused from its header, before it is decoded.
-    const std::optional<corolane::ImageDimensions> header = corolane::imageDimensionsFromHeader(ws.file(kClawImageFile));
+    const std::optional<corolane::ImageDimensions> header =
+        corolane::imageDimensionsFromHeader(ws.file(kClawImageFile));
     if (header && (header->columns != inputImage.cols || header->rows != inputImage.rows))
         return Outcome<cv::Mat>::failure(clawImageSizeProblem(header->columns, header->rows, inputImage.size()));
     cv::Mat clawImage = readImage(ws.file(kClawImageFile), cv::IMREAD_GRAYSCALE, std::int64_t(inputImage.total()));

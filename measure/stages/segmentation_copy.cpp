@@ -58,7 +58,8 @@ std::optional<cv::Mat> readSegmentationCopy(const Workspace& ws, const cv::Mat& 
     const std::string kept = readText(ws.file(kSegmentationFingerprintFile));
     if (kept.empty()) return std::nullopt;
     // Decoded only when its header gives the input's size: never more pixels than the input's.
-    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(ws.file(kSegmentationCopyFile));
+    const std::optional<corolane::ImageDimensions> size =
+        corolane::imageDimensionsFromHeader(ws.file(kSegmentationCopyFile));
     if (!size || size->columns != inputImage.cols || size->rows != inputImage.rows) return std::nullopt;
     cv::Mat mask = readImage(ws.file(kSegmentationCopyFile), cv::IMREAD_UNCHANGED, std::int64_t(inputImage.total()));
     if (mask.empty() || mask.type() != CV_8UC1 || mask.size() != inputImage.size()) return std::nullopt;
