@@ -8,8 +8,12 @@ namespace corolane {
 
 inline constexpr const char* kThreadsVariable = tool_protocol::kThreadsVariable;
 
-/// The thread count that `setting` asks for, or 0 when it is no positive integer (null, empty, signs,
+/// The threads this machine runs at once (at least 1).
+int machineThreads();
+
+/// The thread count that `setting` asks for, at most `limit` (more threads than cores only slow the run,
+/// and tens of thousands make the thread pool fail); 0 when it is no positive integer (null, empty, signs,
 /// blanks, trailing characters or an overflow).
-int threadsFromSetting(const char* setting);
+int threadsFromSetting(const char* setting, int limit = machineThreads());
 
 }  // namespace corolane

@@ -36,7 +36,7 @@ WriteResult writeImage(const fs::path& workDir, const std::string& name, const c
     try {
         const std::string path = (workDir / name).string();
         const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-        result.written = jpeg ? writeJpeg(path, image) : cv::imwrite(path, image);
+        result.written = jpeg ? writeJpeg(path, image) : writeImageFile(path, image);
     } catch (const cv::Exception& e) {
         result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
         return result;
@@ -112,12 +112,11 @@ void printVersion(std::ostream& out) {
 }
 
 int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& out, std::ostream& err) {
-    // A scan too large for the memory is refused from its header, before it is decoded; one
-    // whose header does not tell, once decoded.
-    if (const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg);
-        size && size->pixels() > kMaxScanPixels)
-        return scanTooLarge(scanArg, size->columns, size->rows, err);
-    const cv::Mat scan = readJpegColour((workDir / scanArg).string());
+    // A scan too large for the memory is refused from its header, before it is decoded; one whose
+    // header cannot be read is not decoded blind (the decoder would allocate whatever it finds).
+    const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg);
+    if (size && size->pixels() > kMaxScanPixels) return scanTooLarge(scanArg, size->columns, size->rows, err);
+    const cv::Mat scan = size ? readJpegColour((workDir / scanArg).string()) : cv::Mat();
     if (scan.empty()) {
         out << kCannotRead << scanArg << std::endl;
         return kStatusUnreadableScan;

@@ -10,7 +10,10 @@
 #include <future>
 #include <limits>
 #include <opencv2/imgcodecs.hpp>
+#include <string_view>
 #include <system_error>
+
+#include "safe_write.h"
 
 namespace sectorin {
 
@@ -592,14 +595,19 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     return out;
 }
 
-bool writeJpeg(const std::string& path, const cv::Mat& image) {
-    if (static_cast<long long>(image.total()) < kMinBandedPixels) return cv::imwrite(path, image);
+bool writeImageFile(const std::string& path, const cv::Mat& image) {
     std::vector<uchar> bytes;
-    if (encodeJpeg(image, bytes) == 0) return cv::imwrite(path, image);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    if (image.empty() || !cv::imencode(std::filesystem::path(path).extension().string(), image, bytes)) return false;
+    return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        .empty();
+}
+
+bool writeJpeg(const std::string& path, const cv::Mat& image) {
+    std::vector<uchar> bytes;
+    if (static_cast<long long>(image.total()) < kMinBandedPixels || encodeJpeg(image, bytes) == 0)
+        return writeImageFile(path, image);
+    return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        .empty();
 }
 
 }  // namespace sectorin

@@ -28,7 +28,10 @@ int encodeJpeg(const cv::Mat& image, std::vector<uchar>& bytes, int bands = 0);
 cv::Mat readJpegColour(const std::string& path, int bands = 0, int* bandsRead = nullptr);
 
 /// Writes `image` as the JPEG file `path` with the bytes of cv::imwrite and its default settings; large
-/// images are encoded by encodeJpeg. False when the file cannot be written, as cv::imwrite.
+/// images are encoded by encodeJpeg. False when the file cannot be written, as cv::imwrite. The file is
+/// replaced whole (corolane::replaceFile): a link at `path` is replaced, never written through.
 bool writeJpeg(const std::string& path, const cv::Mat& image);
+/// The same for any format cv::imwrite chooses by the extension of `path`, in one plain encoding.
+bool writeImageFile(const std::string& path, const cv::Mat& image);
 
 }  // namespace sectorin

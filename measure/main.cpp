@@ -26,7 +26,7 @@ int measure(const Workspace& ws, const CommandLine& c) {
     ws.out << kVersionPrefix << CV_VERSION_MAJOR << "." << CV_VERSION_MINOR << std::endl;
 
     if (std::string why = imageFileSizeProblem(c.inputPath); !why.empty()) return fail(ws, why);
-    const cv::Mat inputImage = readImage(c.inputPath, cv::IMREAD_COLOR);
+    const cv::Mat inputImage = readImage(c.inputPath, cv::IMREAD_COLOR, kMaxImagePixels);
     if (inputImage.empty()) return fail(ws, kCannotReadImage + c.inputPath);
     // Points are checked against the image before any working file is written.
     if (std::string why = checkPointsInImage(c, inputImage.size()); !why.empty()) return fail(ws, why);

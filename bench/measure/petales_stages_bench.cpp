@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     cv::rectangle(claw, kDrawnClaw, cv::Scalar(255), cv::FILLED);
     cv::imwrite((dir / "petal.png").string(), colour);
     cv::imwrite((dir / kClawImageFile).string(), claw);
-    const cv::Mat input = readImage(dir / "petal.png", cv::IMREAD_COLOR);
+    const cv::Mat input = readImage(dir / "petal.png", cv::IMREAD_COLOR, kMaxImagePixels);
 
     // The segmentation's GrabCut call alone, on the same labels the stage builds.
     const auto grabCutOnce = [&] {

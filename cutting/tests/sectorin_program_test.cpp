@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cut_constants.h"
+#include "drawn_headers.h"
 #include "fixtures.h"
 
 namespace sectorin {
@@ -84,6 +85,38 @@ TEST(SectorinProgram, ThreadSettingLeavesTheFilesAlone) {
     EXPECT_TRUE(runs[2] == runs[0]);
 }
 
+// Working images and crops that stand as links to files outside: each link is replaced by a file of
+// its own, the files it pointed to stay as they were. The drawing is large enough to be banded.
+TEST(SectorinProgram, NeverWritesThroughALink) {
+    ScratchDir dir, outside;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(),
+                            test::drawScan({1800, 1250}, {{{400, 300}, {600, 200}, 20}})));
+    fs::create_directories(dir.path() / "PETALES");
+    const std::vector<std::string> names = {"gray.bmp", "bw.jpg", "drawing.jpg", "PETALES/leaflet.jpg_0.jpg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::ofstream(outside.path() / std::to_string(i)) << "kept";
+        fs::create_symlink(outside.path() / std::to_string(i), dir.path() / names[i]);
+    }
+    ASSERT_EQ(runProgram(dir.path()), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(fs::is_symlink(dir.path() / names[i])) << names[i];
+        EXPECT_FALSE(cv::imread((dir.path() / names[i]).string()).empty()) << names[i];
+        EXPECT_EQ(readText(outside.path() / std::to_string(i)), "kept");
+    }
+    std::size_t inCrops = 0;
+    for (const auto& e : fs::directory_iterator(dir.path() / "PETALES")) inCrops += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(inCrops, 1u);  // no temporary file left
+}
+
+// Far more threads than the machine has are capped at its count; the thread pool failed on them.
+TEST(SectorinProgram, AHugeThreadSettingIsCapped) {
+    ScratchDir dir;
+    ASSERT_TRUE(cv::imwrite((dir.path() / "leaflet.jpg").string(),
+                            test::drawScan({1800, 1250}, {{{400, 300}, {600, 200}, 20}})));
+    EXPECT_EQ(runProgram(dir.path(), "", "COROLANE_THREADS=100000"), 0) << readText(dir.path() / "err.txt");
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "PETALES/leaflet.jpg_0.jpg"));
+}
+
 TEST(SectorinProgram, MissingScriptDoesNotStopTheRun) {
     ScratchDir dir;
     ASSERT_TRUE(
@@ -157,6 +190,38 @@ TEST(SectorinProgram, ScanWithoutPetalsSaysSo) {
     EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine);
     EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kWarningPrefix) + kNoPetalWarning + "\n");
     EXPECT_TRUE(fs::is_empty(dir.path() / "PETALES"));
+}
+
+// Headers alone of scans of 18000 by 18000 pixels in every format the library reads, wherever the size
+// lies: each refused from its header, never decoded (the decoder would fail and say it cannot read it).
+TEST(SectorinProgram, EveryFormatBeyondTheSizeLimitEndsWithTwo) {
+    using namespace corolane::drawn;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"paddedJpeg", paddedJpeg(18000, 18000)}, {"tiff", tiff(true, {{256, 4, 18000}, {257, 4, 18000}})},
+                 {"bigTiff", bigTiff(18000, 18000)},       {"webp", webpExtended(18000, 18000)},
+                 {"bmp", bmp(40, 18000, -18000)},          {"png", png(18000, 18000)}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::ofstream(dir.path() / "leaflet.jpg", std::ios::binary) << c.bytes;
+        EXPECT_EQ(runProgram(dir.path()), kStatusScanTooLarge) << c.name;
+        EXPECT_EQ(readText(dir.path() / "err.txt"), std::string(kScanTooLarge) +
+                                                        "leaflet.jpg: 18000 x 18000 pixels, more than " +
+                                                        std::to_string(kMaxScanPixels) + "\n")
+            << c.name;
+        EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp")) << c.name;
+    }
+}
+
+// A Sun raster scan the library would decode: its size is not read, so it is not decoded blind.
+TEST(SectorinProgram, FormatWithoutAKnownHeaderIsNotRead) {
+    ScratchDir dir;
+    ASSERT_TRUE(
+        cv::imwrite((dir.path() / "scan.ras").string(), test::drawScan({320, 200}, {{{160, 100}, {230, 100}, 0}})));
+    EXPECT_EQ(runProgram(dir.path(), "scan.ras"), 255);
+    EXPECT_EQ(readText(dir.path() / "out.txt"), kVersionLine + "Cannot read the image: scan.ras\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "gray.bmp"));
 }
 
 TEST(SectorinProgram, UnwritablePetalesEndsWithOne) {

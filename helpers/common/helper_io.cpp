@@ -1,62 +1,45 @@
 #include "helper_io.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "image_header.h"
+#include "safe_write.h"
 
 namespace helpers {
-namespace {
 
-// Same folder (a rename never crosses file systems) and the same extension, which chooses
-// the image format.
-std::string temporaryName(const std::string& path) {
-    const std::filesystem::path p(path);
-    std::filesystem::path tmp = p.parent_path() / ("." + p.stem().string() + ".part" + p.extension().string());
-    return tmp.string();
+cv::Mat readImageWithin(const std::string& path, int flags, long long maxPixels) {
+    // The decoder would allocate whatever the header claims.
+    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
+    if (!size || size->pixels() > maxPixels) return cv::Mat();
+    try {
+        return cv::imread(path, flags);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
 }
-
-bool commit(const std::string& tmp, const std::string& path) {
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
-}
-
-}  // namespace
 
 bool writeImageAtomically(const std::string& path, const cv::Mat& image) {
-    const std::string tmp = temporaryName(path);
-    bool ok = false;
+    // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.
+    std::vector<uchar> bytes;
     try {
-        ok = !image.empty() && cv::imwrite(tmp, image);
+        if (image.empty() || !cv::imencode(std::filesystem::path(path).extension().string(), image, bytes))
+            return false;
     } catch (const cv::Exception&) {
-        ok = false;
-    }
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
         return false;
     }
-    return commit(tmp, path);
+    return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        .empty();
 }
 
 bool writeTextAtomically(const std::string& path, const std::string& text) {
-    const std::string tmp = temporaryName(path);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out.good()) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    return commit(tmp, path);
+    return corolane::replaceFile(path, text).empty();
 }
 
 void removeStale(const std::string& path) {

@@ -7,6 +7,12 @@
 
 namespace helpers {
 
+// The largest image read: the measurement tool measures no larger one.
+constexpr long long kMaxImagePixels = 32000000;
+
+// The image read with `flags`; empty when it cannot be read and, without decoding it, when its header
+// cannot be read or gives more than `maxPixels` pixels.
+cv::Mat readImageWithin(const std::string& path, int flags, long long maxPixels = kMaxImagePixels);
 // Writes an image through a temporary file in the same folder; false when it cannot.
 bool writeImageAtomically(const std::string& path, const cv::Mat& image);
 bool writeTextAtomically(const std::string& path, const std::string& text);

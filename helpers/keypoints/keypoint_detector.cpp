@@ -155,14 +155,16 @@ int runKeypointDetector(const std::string& folder, std::ostream& err) {
         err << "mmpose: " << kRequestFile << ": " << error << "\n";
         return 2;
     }
-    const cv::Mat image = cv::imread((dir / kImageFile).string(), cv::IMREAD_COLOR);
+    const cv::Mat image = readImageWithin((dir / kImageFile).string(), cv::IMREAD_COLOR);
     if (image.empty()) {
         err << "mmpose: cannot read " << kImageFile << "\n";
         return 2;
     }
     const std::string clawPath = (dir / kClawImageFile).string();
     cv::Mat claw;
-    if (std::filesystem::exists(clawPath)) claw = cv::imread(clawPath, cv::IMREAD_GRAYSCALE);
+    // Never larger than the image it belongs to; one of another size is not used anyway.
+    if (std::filesystem::exists(clawPath))
+        claw = readImageWithin(clawPath, cv::IMREAD_GRAYSCALE, static_cast<long long>(image.total()));
     const std::optional<Keypoints> k = detectKeypoints(image, *request, claw, error);
     if (!k) {
         err << "mmpose: " << error << " in " << kImageFile << "\n";

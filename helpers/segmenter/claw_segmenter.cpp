@@ -35,7 +35,7 @@ int runSegmenter(const std::string& folder, std::ostream& err) {
     removeStale(maskPath);
     removeStale(overlayPath);
     const std::string input = (dir / kSegmenterInput).string();
-    const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
+    const cv::Mat image = readImageWithin(input, cv::IMREAD_COLOR);
     if (image.empty()) {
         err << "lance_semantic2: cannot read " << kSegmenterInput << "\n";
         return 2;

@@ -80,7 +80,9 @@ Outcome<CommandLine> parseCommandLine(const std::vector<std::string>& arguments)
         const std::string name = arg.substr(0, equals);
         if (name == kHelp || name == kReuse) {
             if (equals != std::string::npos) return Result::failure("Option " + name + " takes no value");
-            (name == kHelp ? c.help : c.reuseSegmentation) = true;
+            bool& given = name == kHelp ? c.help : c.reuseSegmentation;
+            if (given) return Result::failure("Option " + name + " is given twice");
+            given = true;
             continue;
         }
         if (name != kApex && name != kBase && name != kClawCut)

@@ -23,12 +23,7 @@ std::string keypointRequestText(int columns, int rows, const std::vector<cv::Poi
 }
 
 bool writeKeypointRequest(const Workspace& ws, int columns, int rows, const std::vector<cv::Point>& outline) {
-    std::ofstream file(ws.file(kRequestFile), std::ios::binary | std::ios::trunc);
-    if (file) {
-        file << keypointRequestText(columns, rows, outline);
-        file.close();
-    }
-    if (!file) {
+    if (!storeText(ws, kRequestFile, keypointRequestText(columns, rows, outline))) {
         ws.err << kRequestNotWritable << std::endl;
         return false;
     }

@@ -42,23 +42,19 @@ std::string keypointAnswerText(cv::Point apex, cv::Point base) {
 }
 
 void GivenKeypoints::leaveAnswer(const Workspace& ws) {
-    std::ofstream file(ws.file(kAnswerFile), std::ios::binary | std::ios::trunc);
-    if (file) {
-        file << keypointAnswerText(m_apex, m_base);
-        file.close();
-    }
-    if (!file) throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
+    if (!storeText(ws, kAnswerFile, keypointAnswerText(m_apex, m_base)))
+        throw ImageNotWritten(kAnswerNotWritable + ws.file(kAnswerFile).string());
 }
 
 std::string imageSizeProblem(long long columns, long long rows) {
-    if (columns * rows <= kMaxImagePixels) return {};
+    if (corolane::ImageDimensions{columns, rows}.pixels() <= kMaxImagePixels) return {};
     return kImageTooLarge + std::to_string(columns) + " x " + std::to_string(rows) + " pixels, more than " +
            std::to_string(kMaxImagePixels);
 }
 
 std::string imageFileSizeProblem(const std::filesystem::path& path) {
     const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
-    return size ? imageSizeProblem(size->columns, size->rows) : std::string();
+    return size ? imageSizeProblem(size->columns, size->rows) : kCannotReadImage + path.string();
 }
 
 namespace {
@@ -138,7 +134,12 @@ Outcome<ApexBase> answeredKeypoints(const Workspace& ws, const std::vector<cv::P
 Outcome<cv::Mat> clawImageOf(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw,
                              const cv::Mat& petalMask) {
     claw.leaveClawImage(ws, inputImage, petalMask);
-    cv::Mat clawImage = readImage(ws.file(kClawImageFile), cv::IMREAD_GRAYSCALE);
+    // A claw image of another size is refused from its header, before it is decoded.
+    const std::optional<corolane::ImageDimensions> header =
+        corolane::imageDimensionsFromHeader(ws.file(kClawImageFile));
+    if (header && (header->columns != inputImage.cols || header->rows != inputImage.rows))
+        return Outcome<cv::Mat>::failure(clawImageSizeProblem(header->columns, header->rows, inputImage.size()));
+    cv::Mat clawImage = readImage(ws.file(kClawImageFile), cv::IMREAD_GRAYSCALE, std::int64_t(inputImage.total()));
     if (std::string why = checkClawImage(clawImage, inputImage.size()); !why.empty())
         return Outcome<cv::Mat>::failure(why);
     return Outcome<cv::Mat>::success(clawImage);

@@ -81,8 +81,9 @@ std::string keypointAnswerText(cv::Point apex, cv::Point base);
 
 /// Empty when an image of `columns` by `rows` is small enough to measure, else the message.
 std::string imageSizeProblem(long long columns, long long rows);
-/// The same for an image file, from its header alone (JPEG, PNG), so a huge image is refused
-/// before it is decoded; empty too when the header cannot tell.
+/// The same for an image file, from its header alone, so a huge image is refused before it is
+/// decoded; "Cannot read the image: " and the path when the header cannot be read (a missing
+/// file, a format without a size in its header, a damaged header).
 std::string imageFileSizeProblem(const std::filesystem::path& path);
 
 /// How a measurement ended.

@@ -1,7 +1,6 @@
 #include "results_file.h"
 
 #include <cmath>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -74,12 +73,6 @@ std::string resultsText(const PetalResults& r, const ShapeClasses& classes) {
     return crlf;
 }
 
-bool writeResults(const Workspace& ws, const std::string& text) {
-    std::ofstream file(ws.file(kResultsFile), std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << text;
-    file.close();
-    return static_cast<bool>(file);
-}
+bool writeResults(const Workspace& ws, const std::string& text) { return storeText(ws, kResultsFile, text); }
 
 }  // namespace petales

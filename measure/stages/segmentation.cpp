@@ -17,11 +17,14 @@ const cv::Scalar kRed(0, 0, 255);
 
 std::string checkClawImage(const cv::Mat& clawImage, cv::Size inputSize) {
     if (clawImage.empty()) return std::string(kClawImageMissing) + kClawImageFile;
-    if (clawImage.size() != inputSize)
-        return std::string(kClawImageSize) + kClawImageFile + " is " + std::to_string(clawImage.cols) + " by " +
-               std::to_string(clawImage.rows) + ", the petal image " + std::to_string(inputSize.width) + " by " +
-               std::to_string(inputSize.height);
+    if (clawImage.size() != inputSize) return clawImageSizeProblem(clawImage.cols, clawImage.rows, inputSize);
     return {};
+}
+
+std::string clawImageSizeProblem(long long columns, long long rows, cv::Size inputSize) {
+    return std::string(kClawImageSize) + kClawImageFile + " is " + std::to_string(columns) + " by " +
+           std::to_string(rows) + ", the petal image " + std::to_string(inputSize.width) + " by " +
+           std::to_string(inputSize.height);
 }
 
 cv::Mat darkPixels(const cv::Mat& greyImage) {

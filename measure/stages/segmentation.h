@@ -23,6 +23,8 @@ struct PetalMasks {
 
 /// Empty text when `clawImage` can stand beside an input of `inputSize`; otherwise why not.
 std::string checkClawImage(const cv::Mat& clawImage, cv::Size inputSize);
+/// The message of checkClawImage for a claw image of `columns` by `rows` that is not of `inputSize`.
+std::string clawImageSizeProblem(long long columns, long long rows, cv::Size inputSize);
 
 /// 255 where the grey value is 50 or less.
 cv::Mat darkPixels(const cv::Mat& greyImage);

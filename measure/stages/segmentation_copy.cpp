@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "image_header.h"
 #include "petales_constants.h"
 
 namespace petales {
@@ -56,7 +57,11 @@ std::string segmentationFingerprintText(const cv::Mat& inputImage, const cv::Mat
 std::optional<cv::Mat> readSegmentationCopy(const Workspace& ws, const cv::Mat& inputImage) {
     const std::string kept = readText(ws.file(kSegmentationFingerprintFile));
     if (kept.empty()) return std::nullopt;
-    cv::Mat mask = readImage(ws.file(kSegmentationCopyFile), cv::IMREAD_UNCHANGED);
+    // Decoded only when its header gives the input's size: never more pixels than the input's.
+    const std::optional<corolane::ImageDimensions> size =
+        corolane::imageDimensionsFromHeader(ws.file(kSegmentationCopyFile));
+    if (!size || size->columns != inputImage.cols || size->rows != inputImage.rows) return std::nullopt;
+    cv::Mat mask = readImage(ws.file(kSegmentationCopyFile), cv::IMREAD_UNCHANGED, std::int64_t(inputImage.total()));
     if (mask.empty() || mask.type() != CV_8UC1 || mask.size() != inputImage.size()) return std::nullopt;
     // The mask's own fingerprint tells a damaged or replaced copy from the one kept.
     if (kept != segmentationFingerprintText(inputImage, mask)) return std::nullopt;
@@ -66,19 +71,8 @@ std::optional<cv::Mat> readSegmentationCopy(const Workspace& ws, const cv::Mat& 
 bool writeSegmentationCopy(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& foreground) {
     // The old fingerprint goes first: a copy half renewed must not match.
     removeWorkingFile(ws, kSegmentationFingerprintFile);
-    bool written = false;
-    try {
-        written = cv::imwrite(ws.file(kSegmentationCopyFile).string(), foreground);
-    } catch (const cv::Exception&) {
-        written = false;
-    }
-    if (!written) return false;
-    std::ofstream out(ws.file(kSegmentationFingerprintFile), std::ios::binary | std::ios::trunc);
-    out << segmentationFingerprintText(inputImage, foreground);
-    out.close();
-    if (out) return true;
-    removeWorkingFile(ws, kSegmentationFingerprintFile);
-    return false;
+    return storeImage(ws, kSegmentationCopyFile, foreground) &&
+           storeText(ws, kSegmentationFingerprintFile, segmentationFingerprintText(inputImage, foreground));
 }
 
 }  // namespace petales

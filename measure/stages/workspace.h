@@ -2,6 +2,7 @@
 // The working directory of one run and the streams its lines go to; every working file
 // is read, written, removed and every outside program started through the functions here.
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <opencv2/core.hpp>
@@ -28,8 +29,13 @@ struct ImageNotWritten : std::runtime_error {
 /// Writes `image` under `name` with the default encoder settings and returns true; throws
 /// ImageNotWritten (tool_protocol::kCannotWriteImage and the path) when it cannot be written.
 bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
-/// The image read with `flags`; empty when the file is missing or undecodable.
-cv::Mat readImage(const std::filesystem::path& path, int flags);
+/// The same without the throw: false when it cannot be written. Every working file, image or text,
+/// replaces the earlier one whole (a new file and one rename), never writing through a link.
+bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
+bool storeText(const Workspace& ws, const std::string& name, const std::string& text);
+/// The image read with `flags`; empty when the file is missing or undecodable, and, without
+/// decoding it, when its header cannot be read or gives more than `maxPixels` pixels.
+cv::Mat readImage(const std::filesystem::path& path, int flags, std::int64_t maxPixels);
 /// Removes a working file left by an earlier run; a file that is not there is fine.
 void removeWorkingFile(const Workspace& ws, const std::string& name);
 /// Runs an outside program by name through the command interpreter and waits for it, looked

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "drawn_headers.h"
 #include "program_folder.h"
 #include "segmentation_copy.h"
 
@@ -108,6 +109,13 @@ TEST(PetalesCorrection, ReuseTakesGrabCutFromTheCopyOfTheSamePixels) {
     // A damaged copy is not read: GrabCut runs.
     plantMarkedCopy(scan);
     f.dir.write(kSegmentationCopyFile, f.dir.read(kSegmentationCopyFile).substr(0, 100));
+    ASSERT_EQ(f.run(reuse).status, 0);
+    EXPECT_FALSE(markShown());
+    EXPECT_EQ(f.dir.read(kResultsFile), full.at(kResultsFile));
+
+    // A copy whose header gives another size (30000 by 30000 here) is not decoded: GrabCut runs.
+    plantMarkedCopy(scan);
+    f.dir.write(kSegmentationCopyFile, corolane::drawn::png(30000, 30000));
     ASSERT_EQ(f.run(reuse).status, 0);
     EXPECT_FALSE(markShown());
     EXPECT_EQ(f.dir.read(kResultsFile), full.at(kResultsFile));
@@ -219,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"EmptyLastNumber", "--apex 150, --base 150,300 petal.png", "Option --apex: expected two integers"},
         OptionCase{"NoValue", "petal.png --base 150,300 --apex", "Option --apex needs a value"},
         OptionCase{"GivenTwice", "--apex 150,40 --apex 150,41 --base 150,300 petal.png", "--apex is given twice"},
+        OptionCase{"FlagGivenTwice", "--reuse-segmentation petal.png --reuse-segmentation",
+                   "Option --reuse-segmentation is given twice"},
         OptionCase{"ColumnPastTheRight", "--apex 300,40 --base 150,300 petal.png",
                    "Option --apex: the point 300,40 lies outside the image of 300 by 360"},
         OptionCase{"NegativeRow", "--apex 150,40 --base 150,-1 petal.png", "Option --base: the point 150,-1"},

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "drawn_headers.h"
 #include "measure_petal.h"
 #include "petales_constants.h"
 #include "program_folder.h"
@@ -285,17 +286,49 @@ INSTANTIATE_TEST_SUITE_P(
                         f.standardPrograms(clawImage(), "h\n1,apex,150,3000000\n1,base,150,300\n");
                     },
                     "petal.png", kExitBadInput, std::string(kKeypointOffOutline) + "1,apex in result.txt\n"},
-        // Only the header of a PNG of 10000 by 10000 pixels: refused from it, never decoded.
-        FailureCase{"ImageBeyondTheSizeLimit",
+        // Headers alone, of images beyond the size limit in every format the library reads: each
+        // refused from its header, never decoded (a decoder would fail and say it cannot read them).
+        FailureCase{"PngBeyondTheSizeLimit",
                     [](const ProgramFolder& f) {
-                        f.dir.write("huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x27\x10\0\0\x27\x10"
-                                                            "\x08\x02\0\0\0",
-                                                            29));
+                        f.dir.write("huge.png", corolane::drawn::png(10000, 10000));
                         f.standardPrograms(clawImage(), kAnswer);
                     },
                     "huge.png", kExitBadInput,
                     std::string(kImageTooLarge) + "10000 x 10000 pixels, more than " +
                         std::to_string(kMaxImagePixels) + "\n"},
+        FailureCase{"PixelCountBeyond64Bits",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.png", corolane::drawn::png(4294967295u, 4294967047u));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.png", kExitBadInput, std::string(kImageTooLarge) + "4294967295 x 4294967047 pixels"},
+        FailureCase{"JpegWithTheFrameHeaderPastAMebibyte",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.jpg", corolane::drawn::paddedJpeg(8000, 8000));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.jpg", kExitBadInput, std::string(kImageTooLarge) + "8000 x 8000 pixels"},
+        FailureCase{"TiffNamedJpg",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.jpg", corolane::drawn::tiff(false, {{256, 4, 8000}, {257, 4, 8000}}));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.jpg", kExitBadInput, std::string(kImageTooLarge) + "8000 x 8000 pixels"},
+        FailureCase{"WebpNamedJpg",
+                    [](const ProgramFolder& f) {
+                        f.dir.write("huge.jpg", corolane::drawn::webpExtended(8000, 8000));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "huge.jpg", kExitBadInput, std::string(kImageTooLarge) + "8000 x 8000 pixels"},
+        // A Sun raster file the library would decode; its size is not read, so it is not decoded.
+        FailureCase{"FormatWithoutAKnownHeader",
+                    [](const ProgramFolder& f) {
+                        std::vector<uchar> ras;
+                        cv::imencode(".ras", petalScan(false), ras);
+                        f.dir.write("petal.ras", std::string(ras.begin(), ras.end()));
+                        f.standardPrograms(clawImage(), kAnswer);
+                    },
+                    "petal.ras", kExitBadInput, std::string(kCannotReadImage) + "petal.ras\n"},
         FailureCase{"ApexIsTheBase",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));
@@ -383,6 +416,52 @@ TEST(PetalesRun, UnwritableRequestIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.err, std::string(kRequestNotWritable) + "\n");
     EXPECT_NE(r.out.find("keypoints ran"), std::string::npos);
     EXPECT_TRUE(f.dir.has(kResultsFile));
+}
+
+// Every file a run writes, found by a first run, stands as a link to a file outside the folder
+// before a second run: each link is replaced by a file of its own, and no file it pointed to changes.
+TEST(PetalesRun, NeverWritesThroughALink) {
+    ProgramFolder first;
+    first.image("petal.png", petalScan(false));
+    first.standardPrograms(clawImage(), kAnswer);
+    const std::set<std::string> before = first.files();
+    ASSERT_EQ(first.run("petal.png").status, 0);
+    std::vector<std::string> written;
+    for (const std::string& name : first.files())
+        if (!before.count(name)) written.push_back(name);
+    ASSERT_TRUE(std::count(written.begin(), written.end(), kResultsFile));
+    ASSERT_TRUE(std::count(written.begin(), written.end(), kSegmentationCopyFile));
+
+    ProgramFolder f;
+    ScratchDir outside;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    for (const std::string& name : written) {
+        outside.write(name, "kept " + name);
+        fs::create_symlink(outside / name, f.dir / name);
+    }
+    ASSERT_EQ(f.run("petal.png").status, 0);
+    for (const std::string& name : written) {
+        EXPECT_FALSE(fs::is_symlink(f.dir / name)) << name;
+        EXPECT_EQ(outside.read(name), "kept " + name);
+    }
+    EXPECT_EQ(f.dir.read(kResultsFile), first.dir.read(kResultsFile));
+    EXPECT_EQ(f.files(), first.files());  // no temporary file left
+}
+
+// Far more threads than the machine has are capped at its count (the thread pool failed on them);
+// the results are those of a run without the setting.
+TEST(PetalesRun, AHugeThreadSettingIsCapped) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    ASSERT_EQ(f.run("petal.png").status, 0);
+    const std::string results = f.dir.read(kResultsFile);
+    ::setenv("COROLANE_THREADS", "100000", 1);
+    const RunResult r = f.run("petal.png");
+    ::unsetenv("COROLANE_THREADS");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(f.dir.read(kResultsFile), results);
 }
 
 TEST(PetalesRun, RealLeafCropWhenTheSamplesArePresent) {
