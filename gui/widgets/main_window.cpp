@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -147,7 +146,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     // rows and columns sit under the box's border; the area ends where the picture ends.
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("ScrollBox1Contenu"));
-    Image1 = new QLabel(contenu);
+    Image1 = new ScanPicture(contenu);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
     Image1->setGeometry(-2, -2, 105, 105);
@@ -434,26 +433,23 @@ void TForm1::revenirAuxResultats() {
 
 bool TForm1::montrerImage(const QString& path) {
     Image1->hide();
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    const QString raison = Image1->charger(path, ScrollBox1->viewport()->size());
+    if (!raison.isEmpty()) {
         // The earlier picture must not come back with the next move of the track bar.
         effacerImage();
-        m_dialogs.showMessage(this, messageImageIllisible(path));
+        m_dialogs.showMessage(this, raison);
         return false;
     }
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    Image1->setPixmap(pixmap);
     m_imageAffichee = path;
-    m_height = pixmap.height();
-    m_width = pixmap.width();
+    m_height = Image1->tailleNaturelle().height();
+    m_width = Image1->tailleNaturelle().width();
     TrackBar1Change();
     return true;
 }
 
 void TForm1::effacerImage() {
     Image1->hide();
-    Image1->clear();
+    Image1->vider();
     m_imageAffichee.clear();
     m_height = 0;
     m_width = 0;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "scan_picture.h"
 #include "single_petal_flow.h"
 
 class ArrowPicture;
@@ -51,7 +52,7 @@ public:
     QPushButton* Button4;
     QPushButton* Button5;
     QScrollArea* ScrollBox1;
-    QLabel* Image1;
+    ScanPicture* Image1;
 
     // Beside the picture's controls, in the panel's free space.
     QGroupBox* GroupBoxMesures;  // "Mesures": the values of the last measurement, or its failure
