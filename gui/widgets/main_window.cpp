@@ -3,12 +3,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -161,18 +163,12 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     layout->addWidget(Panel1);
     layout->addWidget(ScrollBox1, 1);
 
-    setTabOrder(Button1, TrackBar1);
-    setTabOrder(TrackBar1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Button5);
-    setTabOrder(Button5, Button7);
-    setTabOrder(Button7, Button8);
-    setTabOrder(Button8, Button6);
-    setTabOrder(Button6, ButtonCorriger);
-    setTabOrder(ButtonCorriger, ButtonMesurerANouveau);
-    setTabOrder(ButtonMesurerANouveau, ButtonAnnuler);
-    setTabOrder(ButtonAnnuler, MemoMesures);
+    // Tab follows the workflow's arrows: open, cut, choose, measure; then the batch and the downloads.
+    QWidget* ordre[] = {Button1,        Button7,    Button8, Button2,
+                        Button6,        Button3,    Button4, Button5,
+                        ButtonCorriger, ButtonMesurerANouveau, ButtonAnnuler, TrackBar1,
+                        MemoMesures};
+    for (size_t i = 0; i + 1 < std::size(ordre); ++i) setTabOrder(ordre[i], ordre[i + 1]);
     setTabOrder(MemoMesures, ScrollBox1);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -190,6 +186,10 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(Poignees, &CorrectionOverlay::modifie, this, &TForm1::majBoutonsCorrection);
     majBoutonsCorrection();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
+    // Outside a dialog Qt's buttons take only the space bar: Return and Enter press them too.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
+    auto* ouvrir = new QShortcut(QKeySequence::Open, this);
+    connect(ouvrir, &QShortcut::activated, Button1, &QPushButton::click);
 
     Form2 = createResultsWindow(dialogs, this);
 }
@@ -204,6 +204,35 @@ void TForm1::showEvent(QShowEvent* event) {
         move(r.topLeft());
     }
     FormActivate();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* bouton = qobject_cast<QPushButton*>(watched);
+        if (bouton && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat() && bouton->isEnabled()) bouton->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    disposer();
+}
+
+void TForm1::disposer() {
+    // A window larger than its first size gives the values box all the width and a third of the
+    // height beyond it; the picture keeps the rest. A narrower one narrows the box, so it stays whole.
+    const int plus = std::max(0, (height() - 920) / 3);
+    const int largeur = width();
+    Panel1->setFixedHeight(345 + plus);
+    TrackBar1->setGeometry(0, 294 + plus, std::max(200, largeur - 34), 45);
+    Panel2->setGeometry(568, 12, std::clamp(largeur - 568, 440, 489), 82);
+    GroupBoxMesures->setGeometry(648, 98, std::max(240, largeur - 648 - 6), 194 + plus);
 }
 
 void TForm1::noteFocusWindow(QWindow* window) {

@@ -88,6 +88,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Loads `path` into Image1 at its natural size and applies the zoom; false, with a message
@@ -107,6 +109,8 @@ private:
     // Shows the results window again; closes this window when it is closed.
     void revenirAuxResultats();
     void noteFocusWindow(QWindow* window);
+    // Places the panel's controls for the window's size.
+    void disposer();
 
     QString m_exeDir;
     ProcessRunner& m_runner;
