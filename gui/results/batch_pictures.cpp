@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "batch_plots.h"
+#include "petal_map.h"
 
 QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bilan) {
     QList<BatchPetal> petals;
@@ -46,5 +47,8 @@ QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, 
     QStringList avertissements;
     if (!planche) avertissements << QStringLiteral("Attention : ") + erreurPlanche;
     if (!graphiques) avertissements << QStringLiteral("Attention : ") + erreurGraphiques;
+    // The map numbers the boxes by the batch's own list of crops, the list PETALE n follows.
+    QString erreurCarte;
+    if (!ecrireCartePetales(resultsDir, model.petales, &erreurCarte)) avertissements << QStringLiteral("Attention : ") + erreurCarte;
     return avertissements;
 }

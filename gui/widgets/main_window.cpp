@@ -184,6 +184,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(ButtonMesurerANouveau, &QPushButton::clicked, this, &TForm1::ButtonMesurerANouveauClick);
     connect(ButtonAnnuler, &QPushButton::clicked, this, &TForm1::ButtonAnnulerClick);
     connect(Poignees, &CorrectionOverlay::modifie, this, &TForm1::majBoutonsCorrection);
+    connect(Image1, &ScanPicture::clique, this, &TForm1::cliqueCarte);
     majBoutonsCorrection();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
     // Outside a dialog Qt's buttons take only the space bar: Return and Enter press them too.
@@ -274,7 +275,39 @@ void TForm1::Button7Click() {
     // The cut removes the chosen petal: nothing is left to correct.
     oublierMesure();
     const BilanDecoupe bilan = m_flow.decouper();
-    if (bilan.lance) montrerDecoupe(bilan.petales, bilan.avertissements);
+    if (!bilan.lance) return;
+    montrerDecoupe(bilan.petales, bilan.avertissements);
+    if (bilan.petales > 0) montrerCarte();
+}
+
+void TForm1::montrerCarte() {
+    const QList<BoitePetale> boites = lireBoitesPetales(listerPetales(m_flow.chemin(form1::kDossierPetales)));
+    if (boites.isEmpty()) return;  // a cutting tool that records no boxes: the picture stays
+    double echelle = 0;
+    const QString scan = m_flow.chemin(form1::kLeaflet);
+    const QImage carte = dessinerCartePetales(scan, boites, 3000, &echelle);
+    if (carte.isNull()) return;
+    quitterCorrection();
+    Image1->hide();
+    Image1->afficherImage(carte);
+    m_imageAffichee = scan;
+    m_width = carte.width();
+    m_height = carte.height();
+    m_carte = boites;
+    m_echelleCarte = echelle;
+    TrackBar1Change();
+    LabelEtat->setText(LabelEtat->text() + QStringLiteral("\nCliquez sur un pétale de la carte pour le choisir."));
+}
+
+void TForm1::cliqueCarte(QPointF point) {
+    if (m_carte.isEmpty() || m_echelleCarte <= 0 || m_correction) return;
+    const BoitePetale* boite = boiteSous(m_carte, point / m_echelleCarte);
+    if (!boite) return;
+    const QString crop = boite->crop;  // the map goes with the picture it is
+    Panel2->hide();
+    oublierMesure();
+    const QString choisi = m_flow.prendrePetale(crop);
+    if (!choisi.isEmpty()) montrerImage(choisi);
 }
 
 void TForm1::montrerDecoupe(int petales, const QStringList& avertissements) {
@@ -462,6 +495,7 @@ void TForm1::revenirAuxResultats() {
 
 bool TForm1::montrerImage(const QString& path) {
     Image1->hide();
+    m_carte.clear();
     const QString raison = Image1->charger(path, ScrollBox1->viewport()->size());
     if (!raison.isEmpty()) {
         // The earlier picture must not come back with the next move of the track bar.
@@ -479,6 +513,7 @@ bool TForm1::montrerImage(const QString& path) {
 void TForm1::effacerImage() {
     Image1->hide();
     Image1->vider();
+    m_carte.clear();
     m_imageAffichee.clear();
     m_height = 0;
     m_width = 0;

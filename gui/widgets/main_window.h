@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "petal_map.h"
 #include "scan_picture.h"
 #include "single_petal_flow.h"
 
@@ -69,6 +70,10 @@ public:
     bool enCorrection() const { return m_correction; }
     /// n of the batch's PETALE n being corrected; 0 when none.
     int petaleDuLot() const { return m_petaleDuLot; }
+    /// The boxes of the map of the petals shown after a cut; empty when no map is shown.
+    const QList<BoitePetale>& carte() const { return m_carte; }
+    /// Map pixels per scan pixel of the map shown.
+    double echelleCarte() const { return m_echelleCarte; }
 
 public slots:
     void FormActivate();
@@ -109,6 +114,10 @@ private:
     // Shows the results window again; closes this window when it is closed.
     void revenirAuxResultats();
     void noteFocusWindow(QWindow* window);
+    // After a cut: the scan with each crop's box and its batch number, when the cut recorded them.
+    void montrerCarte();
+    // A click on the map opens the petal of the box under it.
+    void cliqueCarte(QPointF point);
     // Places the panel's controls for the window's size.
     void disposer();
 
@@ -126,4 +135,6 @@ private:
     int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
     bool m_ignorerRetourForm2 = false;                 // the results window let a petal be corrected: no activation
     QPointer<QWindow> m_lastOtherWindow;
+    QList<BoitePetale> m_carte;  // the boxes of the map shown; empty when the picture is no map
+    double m_echelleCarte = 0;   // map pixels per scan pixel
 };

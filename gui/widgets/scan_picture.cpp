@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -116,6 +117,19 @@ QString ScanPicture::charger(const QString& path, QSize vue) {
         m_apercu = image;
     update();
     return {};
+}
+
+void ScanPicture::afficherImage(const QImage& image) {
+    vider();
+    m_taille = image.size();
+    setPixmap(QPixmap::fromImage(image));
+}
+
+void ScanPicture::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || width() <= 0 || height() <= 0 || m_taille.isEmpty()) return;
+    const QPointF p = event->position();
+    emit clique(QPointF(p.x() * m_taille.width() / width(), p.y() * m_taille.height() / height()));
 }
 
 void ScanPicture::vider() {

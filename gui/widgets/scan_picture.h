@@ -45,6 +45,8 @@ public:
     /// Loads `path` for a view of `vue`: whole when small, else as a preview. Empty on success,
     /// else the French reason, and nothing is shown.
     QString charger(const QString& path, QSize vue);
+    /// Shows `image`, held whole (a picture drawn by the program rather than read from a file).
+    void afficherImage(const QImage& image);
     /// Forgets the picture: nothing is drawn until the next load.
     void vider();
 
@@ -60,9 +62,12 @@ public:
 signals:
     /// A part decoded at the zoom asked for has been received and will be drawn.
     void detailRecu();
+    /// A left click on the picture, at `point` in the picture's own pixels.
+    void clique(QPointF point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     struct Detail {
