@@ -375,3 +375,38 @@ TEST(MainWindowLayout, ValuesBoxAndPictureShareTheWindow) {
         EXPECT_GT(w.form.ScrollBox1->height(), 300);
     }
 }
+
+// After a cut the picture is the map; a click on a box opens that box's crop as "Choisir un
+// pétale" would.
+TEST(MainWindowMap, CutShowsTheMapAndAClickOnABoxOpensItsPetal) {
+    ProgramFolder folder;
+    // The stub cutter: two crops, the left and right halves of a 400 x 200 scan, and their record.
+    folder.script("Sectorin",
+                  "cp leaflet.jpg PETALES/leaflet.jpg_0.jpg\nprintf 'droite' > PETALES/leaflet.jpg_1.jpg\n"
+                  "printf 'fichier;x0;y0;x1;y1;x2;y2;x3;y3\\nleaflet.jpg_0.jpg;10;10;190;10;190;190;10;190\\n"
+                  "leaflet.jpg_1.jpg;210;10;390;10;390;190;210;190\\n' > PETALES/leaflet.jpg_boites.csv\n");
+    Scratch mine;
+    ASSERT_TRUE(writeJpeg(mine.path("scan.jpg"), 400, 200));
+    Window w(folder);
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    w.form.Button7->click();
+    ASSERT_EQ(w.form.carte().size(), 2);
+    EXPECT_EQ(w.form.carte()[1].numero, 2);
+    EXPECT_EQ(QFileInfo(w.form.carte()[1].crop).fileName(), "leaflet.jpg_1.jpg");
+    EXPECT_EQ(QSize(w.form.width_(), w.form.height_()), QSize(400, 200));
+    EXPECT_TRUE(w.form.Image1->isVisible());
+    EXPECT_TRUE(w.form.LabelEtat->text().contains("Cliquez sur un pétale"));
+
+    // At 50 %, the right box's middle (300, 100) is at (150, 50) on the picture.
+    QTest::mouseClick(w.form.Image1, Qt::LeftButton, {}, QPoint(150, 50));
+    EXPECT_EQ(folder.read("petale.jpg"), "droite");
+    EXPECT_TRUE(w.form.carte().isEmpty());  // the picture is the petal now
+    EXPECT_TRUE(w.dialogs.openSpecs.size() == 1);  // no dialog beyond the scan's
+
+    // A cutting tool that leaves no record: the picture stays as it was.
+    folder.script("Sectorin", "cp leaflet.jpg PETALES/leaflet.jpg_0.jpg\n");
+    w.form.Button7->click();
+    EXPECT_TRUE(w.form.carte().isEmpty());
+    EXPECT_FALSE(folder.exists("PETALES/leaflet.jpg_boites.csv"));
+}
