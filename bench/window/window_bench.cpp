@@ -34,16 +34,21 @@ double peakMb() {
     return 0;
 }
 
-// Twenty petals of real size on the dark background of a scanner lid, laid on a whole A4 page.
+// Twenty petals of real size, at assorted angles, spread over a whole A4 page on the dark
+// background of a scanner lid, five rows of four.
 cv::Mat drawA4Page() {
-    const petal_synth::Scan petals = petal_synth::variedScan(20, 0, 11);
-    cv::Mat page(cv::Size(9921, 14031), CV_8UC3, petals.image.at<cv::Vec3b>(0, 0));
-    cv::Mat part = petals.image;
-    if (part.cols > page.cols || part.rows > page.rows) {
-        const double f = std::min(double(page.cols) / part.cols, double(page.rows) / part.rows);
-        cv::resize(petals.image, part, cv::Size(), f, f, cv::INTER_AREA);
+    using petal_synth::BladeShape;
+    const BladeShape shapes[] = {BladeShape::Ovate,  BladeShape::Elliptic,   BladeShape::Obovate, BladeShape::Orbicular,
+                                 BladeShape::Narrow, BladeShape::VeryNarrow, BladeShape::Strap};
+    cv::Mat page;
+    const cv::Size cell(9921 / 4, 14031 / 5);
+    for (int i = 0; i < 20; ++i) {
+        const petal_synth::PetalCrop crop = petal_synth::renderCrop(petal_synth::presetSpec(shapes[i % 7]), (i * 47) % 360, 30);
+        if (page.empty()) page = cv::Mat(cv::Size(9921, 14031), CV_8UC3, crop.image.at<cv::Vec3b>(0, 0));
+        const cv::Mat part = crop.image(cv::Rect(0, 0, std::min(crop.image.cols, cell.width), std::min(crop.image.rows, cell.height)));
+        const cv::Point at((i % 4) * cell.width + (cell.width - part.cols) / 2, (i / 4) * cell.height + (cell.height - part.rows) / 2);
+        part.copyTo(page(cv::Rect(at, part.size())));
     }
-    part.copyTo(page(cv::Rect((page.cols - part.cols) / 2, (page.rows - part.rows) / 2, part.cols, part.rows)));
     return page;
 }
 

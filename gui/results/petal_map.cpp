@@ -73,14 +73,21 @@ QImage dessinerCartePetales(const QString& scan, const QList<BoitePetale>& boite
         const QRectF r = coins.boundingRect();
         const QString texte = QStringLiteral("PETALE%1").arg(b.numero);
         QFont police = policeInterface(10, true);
-        police.setPixelSize(std::clamp(int(std::min(r.width() / 5.5, r.height() / 2.5)), 10, 120));
-        QPainterPath chemin;
+        police.setPixelSize(std::clamp(int(r.height() / 4), 10, 96));
+        const qreal large = QFontMetricsF(police).horizontalAdvance(texte);
+        if (large > 0.9 * r.width())
+            police.setPixelSize(std::max(10, int(police.pixelSize() * 0.9 * r.width() / large)));
+        // Small petals on a whole page: never smaller than a sixtieth of the map, so the page
+        // seen whole can still be read.
+        police.setPixelSize(std::max(police.pixelSize(), std::max(carte.width(), carte.height()) / 60));
         const QFontMetricsF m(police);
-        const QPointF depart(r.center().x() - m.horizontalAdvance(texte) / 2, r.center().y() + m.ascent() / 2 - m.descent() / 2);
+        const QPointF depart(r.center().x() - m.horizontalAdvance(texte) / 2,
+                             r.center().y() + (m.ascent() - m.descent()) / 2);
+        QPainterPath chemin;
         chemin.addText(depart, police, texte);
-        p.setPen(QPen(Qt::black, std::max(2.0, police.pixelSize() / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::white);
-        p.drawPath(chemin);
+        p.strokePath(chemin, QPen(Qt::black, std::max(2.0, police.pixelSize() / 6.0), Qt::SolidLine, Qt::RoundCap,
+                                  Qt::RoundJoin));
+        p.fillPath(chemin, Qt::white);
     }
     p.end();
     return carte;
