@@ -139,6 +139,7 @@ void ScanPicture::vider() {
     m_taille = QSize();
     m_apercu = QImage();
     m_detail = Detail();
+    m_detailEchoue = false;
 }
 
 QRect ScanPicture::zoneVoulue() const {
@@ -162,7 +163,7 @@ bool ScanPicture::detailAJour() const {
 }
 
 void ScanPicture::demanderDetail() {
-    if (m_enCours || detailAJour()) return;
+    if (m_enCours || m_detailEchoue || detailAJour()) return;
     const QRect zone = zoneVoulue();
     if (zone.isEmpty()) return;
     const double sx = double(width()) / m_taille.width(), sy = double(height()) / m_taille.height();
@@ -194,11 +195,15 @@ void ScanPicture::demanderDetail() {
 void ScanPicture::recevoirDetail(quint64 generation, Detail detail) {
     m_enCours = false;
     if (generation != m_generation) return;
-    if (!detail.image.isNull()) {
-        m_detail = std::move(detail);
-        update();
-        emit detailRecu();
+    if (detail.image.isNull()) {
+        // A file that decodes only in part (truncated): the preview is all it shows, and no
+        // decode is tried again for every paint.
+        m_detailEchoue = true;
+        return;
     }
+    m_detail = std::move(detail);
+    update();
+    emit detailRecu();
     // Zoomed or scrolled meanwhile: the part now in view.
     if (m_detail.affichage != size() || !detailAJour()) demanderDetail();
 }

@@ -86,6 +86,7 @@ private:
     QImage m_apercu;  // null when the picture is held whole as the label's pixmap
     Detail m_detail;
     bool m_enCours = false;
+    bool m_detailEchoue = false;  // a part could not be decoded: the preview only, until the next load
     quint64 m_generation = 0;  // counts loads, so a part decoded for an earlier picture is dropped
     qint64 m_octetsImageEntiere = kOctetsImageEntiere;
     QThreadPool m_travail;  // one decode at a time; its end is waited for on destruction
