@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -71,18 +72,22 @@ QImage dessinerCartePetales(const QString& scan, const QList<BoitePetale>& boite
         p.drawPolygon(coins);
         // The number as large as the box allows, white outlined in black so it reads on a petal.
         const QRectF r = coins.boundingRect();
+        // Inside the box whatever its turn: no wider than the box's short side.
+        const qreal court = std::min(QLineF(coins[0], coins[1]).length(), QLineF(coins[0], coins[3]).length());
         const QString texte = QStringLiteral("PETALE%1").arg(b.numero);
         QFont police = policeInterface(10, true);
-        police.setPixelSize(std::clamp(int(r.height() / 4), 10, 96));
+        police.setPixelSize(std::clamp(int(court / 4), 10, 96));
         const qreal large = QFontMetricsF(police).horizontalAdvance(texte);
-        if (large > 0.9 * r.width())
-            police.setPixelSize(std::max(10, int(police.pixelSize() * 0.9 * r.width() / large)));
+        if (large > 0.9 * court) police.setPixelSize(std::max(10, int(police.pixelSize() * 0.9 * court / large)));
         // Small petals on a whole page: never smaller than a sixtieth of the map, so the page
         // seen whole can still be read.
         police.setPixelSize(std::max(police.pixelSize(), std::max(carte.width(), carte.height()) / 60));
         const QFontMetricsF m(police);
-        const QPointF depart(r.center().x() - m.horizontalAdvance(texte) / 2,
-                             r.center().y() + (m.ascent() - m.descent()) / 2);
+        // Centred on the box, but kept on the map when the box runs off the scan's edge.
+        const qreal w = m.horizontalAdvance(texte);
+        const QPointF depart(std::clamp(r.center().x() - w / 2, 2.0, std::max(2.0, carte.width() - w - 2)),
+                             std::clamp(r.center().y() + (m.ascent() - m.descent()) / 2, m.ascent() + 2,
+                                        std::max(m.ascent() + 2, carte.height() - m.descent() - 2)));
         QPainterPath chemin;
         chemin.addText(depart, police, texte);
         p.strokePath(chemin, QPen(Qt::black, std::max(2.0, police.pixelSize() / 6.0), Qt::SolidLine, Qt::RoundCap,

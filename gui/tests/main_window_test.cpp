@@ -396,12 +396,13 @@ TEST(MainWindowMap, CutShowsTheMapAndAClickOnABoxOpensItsPetal) {
     EXPECT_EQ(QFileInfo(w.form.carte()[1].crop).fileName(), "leaflet.jpg_1.jpg");
     EXPECT_EQ(QSize(w.form.width_(), w.form.height_()), QSize(400, 200));
     EXPECT_TRUE(w.form.Image1->isVisible());
-    EXPECT_TRUE(w.form.LabelEtat->text().contains("Cliquez sur un pétale"));
+    EXPECT_TRUE(w.form.Image1->toolTip().contains("Cliquez sur un pétale"));
 
     // At 50 %, the right box's middle (300, 100) is at (150, 50) on the picture.
     QTest::mouseClick(w.form.Image1, Qt::LeftButton, {}, QPoint(150, 50));
     EXPECT_EQ(folder.read("petale.jpg"), "droite");
     EXPECT_TRUE(w.form.carte().isEmpty());  // the picture is the petal now
+    EXPECT_TRUE(w.form.Image1->toolTip().isEmpty());
     EXPECT_TRUE(w.dialogs.openSpecs.size() == 1);  // no dialog beyond the scan's
 
     // A cutting tool that leaves no record: the picture stays as it was.

@@ -296,7 +296,7 @@ void TForm1::montrerCarte() {
     m_carte = boites;
     m_echelleCarte = echelle;
     TrackBar1Change();
-    LabelEtat->setText(LabelEtat->text() + QStringLiteral("\nCliquez sur un pétale de la carte pour le choisir."));
+    Image1->setToolTip(QStringLiteral("Cliquez sur un pétale de la carte pour le choisir."));
 }
 
 void TForm1::cliqueCarte(QPointF point) {
@@ -496,6 +496,7 @@ void TForm1::revenirAuxResultats() {
 bool TForm1::montrerImage(const QString& path) {
     Image1->hide();
     m_carte.clear();
+    Image1->setToolTip(QString());
     const QString raison = Image1->charger(path, ScrollBox1->viewport()->size());
     if (!raison.isEmpty()) {
         // The earlier picture must not come back with the next move of the track bar.
@@ -514,6 +515,7 @@ void TForm1::effacerImage() {
     Image1->hide();
     Image1->vider();
     m_carte.clear();
+    Image1->setToolTip(QString());
     m_imageAffichee.clear();
     m_height = 0;
     m_width = 0;
