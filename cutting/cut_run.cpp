@@ -1,6 +1,7 @@
 #include "cut_run.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "crop_boxes.h"
 #include "cut.h"
 #include "cut_constants.h"
 #include "image_header.h"
 #include "jpeg_bands.h"
 #include "outside_program.h"
+#include "safe_write.h"
 #include "scan_check.h"
 #include "thread_setting.h"
 
@@ -111,6 +114,22 @@ void printVersion(std::ostream& out) {
     out << kVersionPrefix << CV_VERSION_MAJOR << "." << CV_VERSION_MINOR << std::endl;
 }
 
+namespace {
+// The record of where the crops lie; a failure leaves the crops and the status alone, as the
+// map it feeds is not part of the measures.
+void writeCropBoxes(const fs::path& path, const std::vector<CropBox>& boxes, std::ostream& err) {
+    if (boxes.empty()) {
+        // No crop, no record; an earlier cut's must not describe crops that are gone.
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return;
+    }
+    // Replaced whole, never written through a link, like every file of the cut.
+    if (!corolane::replaceFile(path, cropBoxesText(boxes)).empty())
+        err << kWarningPrefix << "impossible d'écrire " << path.filename().string() << "\n";
+}
+}  // namespace
+
 int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& out, std::ostream& err) {
     // A scan too large for the memory is refused from its header, before it is decoded; one whose
     // header cannot be read is not decoded blind (the decoder would allocate whatever it finds).
@@ -147,6 +166,7 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
         cropFiles.push_back(fs::path(name).filename().string());
     }
     for (const std::string& warning : scanWarnings(mask, plan, cropFiles)) err << warning << "\n";
+    writeCropBoxes(workDir / cropBoxesName(scanArg), cropBoxes(plan.rects, cropFiles), err);
 
     bool allWritten = writer.finish(err);
     allWritten &= drawingWriter.finish(err);

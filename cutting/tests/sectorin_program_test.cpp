@@ -104,8 +104,11 @@ TEST(SectorinProgram, NeverWritesThroughALink) {
         EXPECT_EQ(readText(outside.path() / std::to_string(i)), "kept");
     }
     std::size_t inCrops = 0;
-    for (const auto& e : fs::directory_iterator(dir.path() / "PETALES")) inCrops += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : fs::directory_iterator(dir.path() / "PETALES"))
+        inCrops += e.is_regular_file() && e.path().extension() == ".jpg" ? 1 : 0;
     EXPECT_EQ(inCrops, 1u);  // no temporary file left
+    for (const auto& e : fs::directory_iterator(dir.path() / "PETALES"))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
 // Far more threads than the machine has are capped at its count; the thread pool failed on them.

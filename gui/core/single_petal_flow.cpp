@@ -121,6 +121,8 @@ BilanDecoupe SinglePetalFlow::decouper() {
         return noms;
     };
     for (const QString& nom : decoupes()) (void)QFile::remove(petales.filePath(nom));  // judged by the count below
+    // Nor may an earlier cut's record of where its crops lay describe this one's.
+    (void)QFile::remove(petales.filePath(QStringLiteral("leaflet.jpg_boites.csv")));
 
     BilanDecoupe bilan;
     RunResult result;

@@ -7,6 +7,7 @@
 
 #include "batch_plots.h"
 #include "tool_protocol.h"
+#include "petal_map.h"
 
 QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bilan) {
     QList<BatchPetal> petals;
@@ -48,6 +49,10 @@ QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, 
     QStringList avertissements;
     if (!planche) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurPlanche;
     if (!graphiques) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurGraphiques;
+    // The map numbers the boxes by the batch's own list of crops, the list PETALE n follows.
+    QString erreurCarte;
+    if (!ecrireCartePetales(resultsDir, model.petales, &erreurCarte))
+        avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurCarte;
     return avertissements;
 }
 

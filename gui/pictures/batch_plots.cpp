@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLocale>
 #include <QPainter>
+#include <QPen>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -21,6 +24,7 @@
 #include <cmath>
 
 #include "app_font.h"
+#include "plot_labels.h"
 #include "png_writer.h"
 
 namespace {
@@ -300,6 +304,7 @@ void poserTextes(QChart* chart) {
         QPointF pos;
         qreal rayon;
         int numero;
+        QPointF valeur;
     };
     QList<Point> points;
     for (QAbstractSeries* s : chart->series()) {
@@ -308,47 +313,38 @@ void poserTextes(QChart* chart) {
         const QList<int> numeros = xy->property("numeros").value<QList<int>>();
         const QList<QPointF> valeurs = xy->points();
         for (int i = 0; i < valeurs.size() && i < numeros.size(); ++i)
-            points << Point{chart->mapToPosition(valeurs.at(i), xy), xy->markerSize() / 2, numeros.at(i)};
+            points << Point{chart->mapToPosition(valeurs.at(i), xy), xy->markerSize() / 2, numeros.at(i), valeurs.at(i)};
     }
-    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
-        return a.pos.y() != b.pos.y() ? a.pos.y() < b.pos.y() : a.pos.x() < b.pos.x();
-    });
 
-    // Petals with (nearly) the same values would write their numbers over each other: they
-    // share one label, "2, 4, 12", beside the first of them.
+    // Each label names exactly the petals of its point, and none covers another label or a
+    // marker; one that cannot sit beside its point is joined to it by a line.
     const QFont police = policeInterface(15, true);
-    const QFontMetricsF mesure(police);
-    QList<QPair<QPointF, QList<int>>> etiquettes;
-    // Eight numbers a line, so a large group stays inside the chart.
-    auto texteDe = [](const QList<int>& numeros) {
-        QString t;
-        for (int i = 0; i < numeros.size(); ++i)
-            t += (i == 0  ? QString()
-                  : i % 8 ? QStringLiteral(", ")
-                          : QStringLiteral(",\n")) +
-                 QString::number(numeros.at(i));
-        return t;
+    QList<PointNuage> marqueurs;
+    for (const Point& p : points) marqueurs << PointNuage{p.pos, p.rayon, p.valeur, p.numero};
+    // Sized as the drawn text item is, which is a little larger than the font's metrics say.
+    QGraphicsSimpleTextItem essai;
+    essai.setFont(police);
+    auto taille = [&](const QString& t) {
+        essai.setText(t);
+        return essai.boundingRect().size();
     };
-    auto rectDe = [&](const QPair<QPointF, QList<int>>& e) {
-        return QRectF(e.first, mesure.size(0, texteDe(e.second)));
-    };
-    for (const Point& p : points) {
-        const QPointF coin = p.pos + QPointF(p.rayon + 2, -mesure.height() / 2 - 6);
-        const QRectF r(coin, mesure.size(0, QString::number(p.numero)));
-        auto proche =
-            std::find_if(etiquettes.begin(), etiquettes.end(), [&](const auto& e) { return rectDe(e).intersects(r); });
-        if (proche == etiquettes.end()) {
-            etiquettes << qMakePair(coin, QList<int>{p.numero});
-        } else {
-            proche->second << p.numero;
-            std::sort(proche->second.begin(), proche->second.end());
+    const QList<EtiquetteNuage> etiquettes = placerEtiquettes(marqueurs, taille, chart->plotArea());
+    for (const EtiquetteNuage& e : etiquettes) {
+        if (e.trait) {
+            const QPointF bout(std::clamp(e.point.x(), e.boite.left(), e.boite.right()),
+                               std::clamp(e.point.y(), e.boite.top(), e.boite.bottom()));
+            auto* trait = new QGraphicsLineItem(QLineF(e.point, bout), chart);
+            trait->setPen(QPen(QColor(90, 90, 90), 1.5));
+            trait->setData(0, QStringLiteral("trait"));
+            trait->setZValue(10);  // over the grid
         }
-    }
-    for (const auto& e : etiquettes) {
-        auto* etiquette = new QGraphicsSimpleTextItem(texteDe(e.second), chart);
+        auto* etiquette = new QGraphicsSimpleTextItem(texteEtiquette(e.numeros), chart);
         etiquette->setFont(police);
         etiquette->setBrush(QColor(30, 30, 30));
-        etiquette->setPos(e.first);
+        etiquette->setPos(e.boite.topLeft());
+        etiquette->setData(0, QStringLiteral("etiquette"));
+        etiquette->setZValue(10);
+        etiquette->setData(1, e.point);
     }
 }
 }  // namespace
@@ -471,4 +467,41 @@ bool writeBatchPlots(const QString& resultsDir, const QList<BatchPetal>& petals,
         return false;
     }
     return true;
+}
+
+NuageDessine nuageDessine(const QList<BatchPetal>& petals) {
+    NuageDessine dessin;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return dessin;
+    QGraphicsScene scene;
+    QChart* chart = graphiqueNuage(petals);
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(0, 0, kLargeurNuage, kHauteurBas));
+    chart->layout()->activate();
+    QCoreApplication::processEvents();
+    poserTextes(chart);
+    dessin.zone = chart->plotArea();
+    for (QAbstractSeries* s : chart->series()) {
+        auto* xy = qobject_cast<QScatterSeries*>(s);
+        if (!xy) continue;
+        const QList<int> numeros = xy->property("numeros").value<QList<int>>();
+        for (int i = 0; i < xy->points().size() && i < numeros.size(); ++i)
+            dessin.marqueurs << PointNuage{chart->mapToPosition(xy->points().at(i), xy), xy->markerSize() / 2,
+                                           xy->points().at(i), numeros.at(i)};
+    }
+    QList<QLineF> traits;
+    for (QGraphicsItem* item : chart->childItems())
+        if (auto* l = dynamic_cast<QGraphicsLineItem*>(item); l && item->data(0).toString() == QLatin1String("trait"))
+            traits << l->line();
+    for (QGraphicsItem* item : chart->childItems()) {
+        auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+        if (!t || item->data(0).toString() != QLatin1String("etiquette")) continue;
+        EtiquetteNuage e;
+        for (const QString& n : t->text().split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts))
+            e.numeros << n.toInt();
+        e.point = item->data(1).toPointF();
+        e.boite = QRectF(t->pos(), t->boundingRect().size());
+        e.trait = std::any_of(traits.begin(), traits.end(), [&](const QLineF& l) { return l.p1() == e.point; });
+        dessin.etiquettes << e;
+    }
+    return dessin;
 }

@@ -71,19 +71,19 @@ TEST(MainWindow, StartsWithAnEmptyPictureHalfZoomAndNoDownloads) {
     EXPECT_EQ(w.form.backgroundRole(), QPalette::Button);
     EXPECT_TRUE(w.form.autoFillBackground());
 
-    // Tab order through the panel, then the picture area.
+    // Tab follows the workflow: open, cut, choose, measure, then the batch and the downloads.
     QWidget* expected[] = {w.form.Button1,
-                           w.form.TrackBar1,
+                           w.form.Button7,
+                           w.form.Button8,
                            w.form.Button2,
+                           w.form.Button6,
                            w.form.Button3,
                            w.form.Button4,
                            w.form.Button5,
-                           w.form.Button7,
-                           w.form.Button8,
-                           w.form.Button6,
                            w.form.ButtonCorriger,
                            w.form.ButtonMesurerANouveau,
                            w.form.ButtonAnnuler,
+                           w.form.TrackBar1,
                            w.form.MemoMesures,
                            w.form.ScrollBox1};
     for (size_t i = 0; i + 1 < std::size(expected); ++i) {
@@ -317,4 +317,97 @@ TEST(MainWindow, PictureSitsTwoPixelsUpAndLeftInTheScrollBox) {
     ASSERT_NE(w.form.ScrollBox1->widget(), nullptr);
     EXPECT_EQ(w.form.ScrollBox1->widget()->size(), QSize(398, 298));
     EXPECT_EQ(w.form.Image1->mapTo(w.form.ScrollBox1->widget(), QPoint(0, 0)), QPoint(-2, -2));
+}
+
+TEST(MainWindowKeys, ReturnAndEnterPressTheFocusedButtonAndCtrlOOpensAScan) {
+    ProgramFolder folder;
+    Window w(folder);
+    QApplication::setActiveWindow(&w.form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        w.form.Button8->setFocus();
+        QTest::keyClick(w.form.Button8, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    // Each press opened the petal dialog, with PETALES as its folder.
+    ASSERT_EQ(w.dialogs.openSpecs.size(), 2);
+    EXPECT_TRUE(w.dialogs.openSpecs[0].initialDir.endsWith("PETALES"));
+
+    // Return on a disabled button does nothing; Ctrl+O opens a scan from wherever the focus is.
+    w.form.ButtonMesurerANouveau->setFocus();
+    QTest::keyClick(w.form.ButtonMesurerANouveau, Qt::Key_Return);
+    EXPECT_EQ(w.dialogs.openSpecs.size(), 2);
+    Scratch mine;
+    ASSERT_TRUE(writeJpeg(mine.path("scan.jpg"), 60, 40));
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.TrackBar1->setFocus();
+    QTest::keyClick(w.form.TrackBar1, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(w.dialogs.openSpecs.size(), 3);
+    EXPECT_EQ(folder.read("leaflet.jpg"), mine.read("scan.jpg"));
+    EXPECT_EQ(w.form.width_(), 60);
+}
+
+// The values box and the picture share a larger window; in a smaller one nothing is cut off.
+TEST(MainWindowLayout, ValuesBoxAndPictureShareTheWindow) {
+    ProgramFolder folder;
+    Window w(folder);
+    const QRect box0 = w.form.GroupBoxMesures->geometry();
+    const QRect picture0 = w.form.ScrollBox1->geometry();
+    w.form.resize(1600, 1000);
+    QApplication::processEvents();
+    const QRect box = w.form.GroupBoxMesures->geometry();
+    EXPECT_GT(box.width(), box0.width() + 400);
+    EXPECT_GT(box.height(), box0.height());
+    EXPECT_GT(w.form.ScrollBox1->height(), picture0.height());
+    EXPECT_GT(w.form.ScrollBox1->width(), picture0.width() + 400);
+
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 700)}) {
+        SCOPED_TRACE(size.width());
+        w.form.resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(w.form.size(), size);
+        const QRect panel = w.form.Panel1->rect();
+        for (QWidget* c : w.form.Panel1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(panel.contains(c->geometry())) << c->objectName().toStdString();
+        for (QWidget* c : w.form.Panel2->findChildren<QWidget*>())
+            EXPECT_TRUE(w.form.Panel2->rect().contains(c->geometry())) << c->objectName().toStdString();
+        EXPECT_FALSE(w.form.GroupBoxMesures->geometry().intersects(w.form.TrackBar1->geometry()));
+        EXPECT_FALSE(w.form.GroupBoxMesures->geometry().intersects(w.form.Panel2->geometry()));
+        EXPECT_GT(w.form.ScrollBox1->height(), 300);
+    }
+}
+
+// After a cut the picture is the map; a click on a box opens that box's crop as "Choisir un
+// pétale" would.
+TEST(MainWindowMap, CutShowsTheMapAndAClickOnABoxOpensItsPetal) {
+    ProgramFolder folder;
+    // The stub cutter: two crops, the left and right halves of a 400 x 200 scan, and their record.
+    folder.script("Sectorin",
+                  "cp leaflet.jpg PETALES/leaflet.jpg_0.jpg\nprintf 'droite' > PETALES/leaflet.jpg_1.jpg\n"
+                  "printf 'fichier;x0;y0;x1;y1;x2;y2;x3;y3\\nleaflet.jpg_0.jpg;10;10;190;10;190;190;10;190\\n"
+                  "leaflet.jpg_1.jpg;210;10;390;10;390;190;210;190\\n' > PETALES/leaflet.jpg_boites.csv\n");
+    Scratch mine;
+    ASSERT_TRUE(writeJpeg(mine.path("scan.jpg"), 400, 200));
+    Window w(folder);
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    w.form.Button7->click();
+    ASSERT_EQ(w.form.carte().size(), 2);
+    EXPECT_EQ(w.form.carte()[1].numero, 2);
+    EXPECT_EQ(QFileInfo(w.form.carte()[1].crop).fileName(), "leaflet.jpg_1.jpg");
+    EXPECT_EQ(QSize(w.form.width_(), w.form.height_()), QSize(400, 200));
+    EXPECT_TRUE(w.form.Image1->isVisible());
+    EXPECT_TRUE(w.form.Image1->toolTip().contains("Cliquez sur un pétale"));
+
+    // At 50 %, the right box's middle (300, 100) is at (150, 50) on the picture.
+    QTest::mouseClick(w.form.Image1, Qt::LeftButton, {}, QPoint(150, 50));
+    EXPECT_EQ(folder.read("petale.jpg"), "droite");
+    EXPECT_TRUE(w.form.carte().isEmpty());  // the picture is the petal now
+    EXPECT_TRUE(w.form.Image1->toolTip().isEmpty());
+    EXPECT_TRUE(w.dialogs.openSpecs.size() == 1);  // no dialog beyond the scan's
+
+    // A cutting tool that leaves no record: the picture stays as it was.
+    folder.script("Sectorin", "cp leaflet.jpg PETALES/leaflet.jpg_0.jpg\n");
+    w.form.Button7->click();
+    EXPECT_TRUE(w.form.carte().isEmpty());
+    EXPECT_FALSE(folder.exists("PETALES/leaflet.jpg_boites.csv"));
 }

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -140,7 +141,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     // rows and columns sit under the box's border; the area ends where the picture ends.
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("ScrollBox1Contenu"));
-    Image1 = new QLabel(contenu);
+    Image1 = new ScanPicture(contenu);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
     Image1->setGeometry(-2, -2, 105, 105);
@@ -155,18 +156,12 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     layout->addWidget(Panel1);
     layout->addWidget(ScrollBox1, 1);
 
-    setTabOrder(Button1, TrackBar1);
-    setTabOrder(TrackBar1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Button5);
-    setTabOrder(Button5, Button7);
-    setTabOrder(Button7, Button8);
-    setTabOrder(Button8, Button6);
-    setTabOrder(Button6, ButtonCorriger);
-    setTabOrder(ButtonCorriger, ButtonMesurerANouveau);
-    setTabOrder(ButtonMesurerANouveau, ButtonAnnuler);
-    setTabOrder(ButtonAnnuler, MemoMesures);
+    // Tab follows the workflow's arrows: open, cut, choose, measure; then the batch and the downloads.
+    QWidget* ordre[] = {Button1,        Button7,    Button8, Button2,
+                        Button6,        Button3,    Button4, Button5,
+                        ButtonCorriger, ButtonMesurerANouveau, ButtonAnnuler, TrackBar1,
+                        MemoMesures};
+    for (size_t i = 0; i + 1 < std::size(ordre); ++i) setTabOrder(ordre[i], ordre[i + 1]);
     setTabOrder(MemoMesures, ScrollBox1);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -186,8 +181,13 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     ButtonAnnuler->setToolTip(QStringLiteral(
         "Annule le dernier déplacement (Ctrl+Z) ; Ctrl+Maj+Z le rétablit. Les flèches déplacent la poignée "
         "choisie d'un pixel, de dix avec Maj."));
+    connect(Image1, &ScanPicture::clique, this, &TForm1::cliqueCarte);
     majBoutonsCorrection();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
+    // Outside a dialog Qt's buttons take only the space bar: Return and Enter press them too.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
+    auto* ouvrir = new QShortcut(QKeySequence::Open, this);
+    connect(ouvrir, &QShortcut::activated, Button1, &QPushButton::click);
 
     Form2 = createResultsWindow(dialogs, this);
 }
@@ -202,6 +202,35 @@ void TForm1::showEvent(QShowEvent* event) {
         move(r.topLeft());
     }
     FormActivate();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* bouton = qobject_cast<QPushButton*>(watched);
+        if (bouton && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat() && bouton->isEnabled()) bouton->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    disposer();
+}
+
+void TForm1::disposer() {
+    // A window larger than its first size gives the values box all the width and a third of the
+    // height beyond it; the picture keeps the rest. A narrower one narrows the box, so it stays whole.
+    const int plus = std::max(0, (height() - 920) / 3);
+    const int largeur = width();
+    Panel1->setFixedHeight(345 + plus);
+    TrackBar1->setGeometry(0, 294 + plus, std::max(200, largeur - 34), 45);
+    Panel2->setGeometry(568, 12, std::clamp(largeur - 568, 440, 489), 82);
+    GroupBoxMesures->setGeometry(648, 98, std::max(240, largeur - 648 - 6), 194 + plus);
 }
 
 void TForm1::noteFocusWindow(QWindow* window) {
@@ -243,7 +272,39 @@ void TForm1::Button7Click() {
     // The cut removes the chosen petal: nothing is left to correct.
     oublierMesure();
     const BilanDecoupe bilan = m_flow.decouper();
-    if (bilan.lance) montrerDecoupe(bilan.petales, bilan.avertissements);
+    if (!bilan.lance) return;
+    montrerDecoupe(bilan.petales, bilan.avertissements);
+    if (bilan.petales > 0) montrerCarte();
+}
+
+void TForm1::montrerCarte() {
+    const QList<BoitePetale> boites = lireBoitesPetales(listerPetales(m_flow.chemin(form1::kDossierPetales)));
+    if (boites.isEmpty()) return;  // a cutting tool that records no boxes: the picture stays
+    double echelle = 0;
+    const QString scan = m_flow.chemin(form1::kLeaflet);
+    const QImage carte = dessinerCartePetales(scan, boites, 3000, &echelle);
+    if (carte.isNull()) return;
+    quitterCorrection();
+    Image1->hide();
+    Image1->afficherImage(carte);
+    m_imageAffichee = scan;
+    m_width = carte.width();
+    m_height = carte.height();
+    m_carte = boites;
+    m_echelleCarte = echelle;
+    TrackBar1Change();
+    Image1->setToolTip(QStringLiteral("Cliquez sur un pétale de la carte pour le choisir."));
+}
+
+void TForm1::cliqueCarte(QPointF point) {
+    if (m_carte.isEmpty() || m_echelleCarte <= 0 || m_correction) return;
+    const BoitePetale* boite = boiteSous(m_carte, point / m_echelleCarte);
+    if (!boite) return;
+    const QString crop = boite->crop;  // the map goes with the picture it is
+    Panel2->hide();
+    oublierMesure();
+    const QString choisi = m_flow.prendrePetale(crop);
+    if (!choisi.isEmpty()) montrerImage(choisi);
 }
 
 void TForm1::montrerDecoupe(int petales, const QStringList& avertissements) {
@@ -453,26 +514,27 @@ void TForm1::revenirAuxResultats() {
 
 bool TForm1::montrerImage(const QString& path) {
     Image1->hide();
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    m_carte.clear();
+    Image1->setToolTip(QString());
+    const QString raison = Image1->charger(path, ScrollBox1->viewport()->size());
+    if (!raison.isEmpty()) {
         // The earlier picture must not come back with the next move of the track bar.
         effacerImage();
-        m_dialogs.showMessage(this, messageImageIllisible(path));
+        m_dialogs.showMessage(this, raison);
         return false;
     }
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    Image1->setPixmap(pixmap);
     m_imageAffichee = path;
-    m_height = pixmap.height();
-    m_width = pixmap.width();
+    m_height = Image1->tailleNaturelle().height();
+    m_width = Image1->tailleNaturelle().width();
     TrackBar1Change();
     return true;
 }
 
 void TForm1::effacerImage() {
     Image1->hide();
-    Image1->clear();
+    Image1->vider();
+    m_carte.clear();
+    Image1->setToolTip(QString());
     m_imageAffichee.clear();
     m_height = 0;
     m_width = 0;

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "petal_map.h"
+#include "scan_picture.h"
 #include "single_petal_flow.h"
 
 class ArrowPicture;
@@ -51,7 +53,7 @@ public:
     QPushButton* Button4;
     QPushButton* Button5;
     QScrollArea* ScrollBox1;
-    QLabel* Image1;
+    ScanPicture* Image1;
 
     // Beside the picture's controls, in the panel's free space.
     QGroupBox* GroupBoxMesures;  // "Mesures": the values of the last measurement, or its failure
@@ -68,6 +70,10 @@ public:
     bool enCorrection() const { return m_correction; }
     /// n of the batch's PETALE n being corrected; 0 when none.
     int petaleDuLot() const { return m_petaleDuLot; }
+    /// The boxes of the map of the petals shown after a cut; empty when no map is shown.
+    const QList<BoitePetale>& carte() const { return m_carte; }
+    /// Map pixels per scan pixel of the map shown.
+    double echelleCarte() const { return m_echelleCarte; }
 
 public slots:
     void FormActivate();
@@ -87,6 +93,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Loads `path` into Image1 at its natural size and applies the zoom; false, with a message
@@ -108,6 +116,12 @@ private:
     // Shows the results window again; closes this window when it is closed.
     void revenirAuxResultats();
     void noteFocusWindow(QWindow* window);
+    // After a cut: the scan with each crop's box and its batch number, when the cut recorded them.
+    void montrerCarte();
+    // A click on the map opens the petal of the box under it.
+    void cliqueCarte(QPointF point);
+    // Places the panel's controls for the window's size.
+    void disposer();
 
     QString m_exeDir;
     ProcessRunner& m_runner;
@@ -124,4 +138,6 @@ private:
     int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
     bool m_ignorerRetourForm2 = false;                 // the results window let a petal be corrected: no activation
     QPointer<QWindow> m_lastOtherWindow;
+    QList<BoitePetale> m_carte;  // the boxes of the map shown; empty when the picture is no map
+    double m_echelleCarte = 0;   // map pixels per scan pixel
 };

@@ -205,8 +205,9 @@ std::vector<Measured> runScanChain(const Programs& programs, const std::string& 
         return {};
     }
     std::vector<std::string> crops;
+    // The JPEG files, as the batch takes them: the cut's record of its boxes lies beside them.
     for (const auto& e : fs::directory_iterator(dir / "PETALES"))
-        crops.push_back("PETALES/" + e.path().filename().string());
+        if (e.path().extension() == ".jpg") crops.push_back("PETALES/" + e.path().filename().string());
     std::sort(crops.begin(), crops.end());
     std::vector<Measured> out;
     for (const std::string& c : crops) out.push_back(measureIn(dir, c));

@@ -121,6 +121,9 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
         zip_discard(z);
     }
     EXPECT_TRUE(entries.contains("planche.jpg") && entries.contains("graphiques.png")) << entries.join(' ').toStdString();
+    // The map of the numbered petals on the scan, in the archive too.
+    EXPECT_FALSE(QImage(res + "/carte_petales.jpg").isNull());
+    EXPECT_TRUE(entries.contains("carte_petales.jpg")) << entries.join(' ').toStdString();
 
     const QByteArray csv = lireOctets(res + "/resultats_complets.csv");
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
@@ -230,8 +233,9 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(two.process.readAllStandardOutput(), summary);
 
     const auto reference = tree(f.start + "/one");
-    // Four files per petal, resultats_complets.csv, planche.jpg, graphiques.png, resultats.zip.
-    EXPECT_EQ(reference.size(), 12 * 4 + 4);
+    // Four files per petal, resultats_complets.csv, planche.jpg, graphiques.png, carte_petales.jpg,
+    // resultats.zip.
+    EXPECT_EQ(reference.size(), 12 * 4 + 5);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
 }

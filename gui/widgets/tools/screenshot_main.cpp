@@ -1,7 +1,8 @@
 // Drives the main window through one petal in a program folder with its real tools, then saves
-// a picture of the window: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch]
+// a picture of the window: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch|carte]
 // ("correction": with the handles of the correction mode over the petal; "batch": the console of
-// the batch of all the petals, a moment after it started).
+// the batch of all the petals, a moment after it started; "carte": the map of the petals after the cut,
+// PETAL_INDEX then being the zoom).
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corolane"));
     chargerPoliceTahoma();
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch]\n");
+        std::fprintf(stderr, "usage: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch|carte]\n");
         return 2;
     }
     const QString direxe = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     const int index = QString::fromLocal8Bit(argv[3]).toInt();
     const bool correction = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("correction");
     const bool batch = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("batch");
+    const bool carte = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("carte");
     QDir::setCurrent(direxe);
 
     ScriptedDialogs dialogs;
@@ -46,6 +48,15 @@ int main(int argc, char** argv) {
         form.Button7Click();
         const QStringList petals = QDir(direxe + "/PETALES").entryList({"*.jpg"}, QDir::Files, QDir::Name);
         std::fprintf(stderr, "%lld petals\n", static_cast<long long>(petals.size()));
+        if (carte) {
+            // The map of the numbered petals that the cut leaves on screen, at the zoom asked for.
+            form.TrackBar1->setValue(index);
+            QTimer::singleShot(500, [&] {
+                if (!form.grab().save(out)) status = 1;
+                app.quit();
+            });
+            return;
+        }
         if (batch) {
             // The console is modal: it is found and grabbed from a timer while the batch runs.
             // Grabbed again every quarter second while it shows: the last picture is the latest state.
