@@ -29,7 +29,9 @@ cv::Scalar nextOutlineColour(cv::RNG& rng) {
     return cv::Scalar(d3, d2, d1);
 }
 
-PetalPlan planPetals(const cv::Mat& mask) {
+PetalPlan planPetals(const cv::Mat& mask, int dpi) {
+    const double minPerimeter = corolane::lengthAtDpi(kMinPerimeterPx, dpi);
+    const float margin = static_cast<float>(corolane::lengthAtDpi(kMarginPx, dpi));
     std::vector<Outline> outlines;
     std::vector<cv::Vec4i> hierarchy;
     PetalPlan plan;
@@ -44,13 +46,13 @@ PetalPlan planPetals(const cv::Mat& mask) {
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         // Drawn for every outline, so a speck shifts the colours of the outlines after it.
         const cv::Scalar colour = nextOutlineColour(rng);
-        if (cv::arcLength(outlines[i], true) <= kMinPerimeterPx) continue;
+        if (cv::arcLength(outlines[i], true) <= minPerimeter) continue;
         cv::drawContours(plan.canvas, outlines, static_cast<int>(i), colour, 2, cv::LINE_8, hierarchy, 0,
                          cv::Point(0, 0));
 
         cv::RotatedRect rect = cv::minAreaRect(outlines[i]);
-        rect.size.width += kMarginPx;
-        rect.size.height += kMarginPx;
+        rect.size.width += margin;
+        rect.size.height += margin;
 
         cv::Point2f corners[4];
         rect.points(corners);
