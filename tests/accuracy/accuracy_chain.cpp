@@ -273,7 +273,7 @@ Row measureCaseAt(const Programs& programs, const std::string& folder, Case c, i
 }
 
 std::string beyondCeiling(const Row& r, const Ceiling& c) {
-    if (!r.measured.ok) return "no result: " + r.measured.error;
+    if (!r.measured.ok) return "no result";
     const auto& t = r.truth;
     const auto& m = r.measured;
     std::string out;
