@@ -31,7 +31,10 @@ cv::Scalar nextOutlineColour(cv::RNG& rng) {
 
 PetalPlan planPetals(const cv::Mat& mask, int dpi) {
     const double minPerimeter = corolane::lengthAtDpi(kMinPerimeterPx, dpi);
-    const float margin = static_cast<float>(corolane::lengthAtDpi(kMarginPx, dpi));
+    // The margin keeps its millimetres on finer scans but never shrinks below its pixels: the default claw
+    // finder and keypoint detector judge a stalk by how near it lies to the crop's border, in pixels of a
+    // 1200-dpi crop (a 600-dpi crop 7,5 pixels round made every claw tip come short by 0,2 mm).
+    const float margin = static_cast<float>(std::max<double>(kMarginPx, corolane::lengthAtDpi(kMarginPx, dpi)));
     std::vector<Outline> outlines;
     std::vector<cv::Vec4i> hierarchy;
     PetalPlan plan;

@@ -31,7 +31,8 @@ struct PetalPlan {
 };
 
 /// Keeps the outlines longer than 450 pixels, draws them and their rectangles (widened by 30 pixels) on a
-/// 3-channel copy of the mask. Both lengths are those of a 1200-dpi scan, scaled to the scan's `dpi`.
+/// 3-channel copy of the mask. Both lengths are those of a 1200-dpi scan, scaled to the scan's `dpi`; the
+/// margin is never less than its 30 pixels.
 PetalPlan planPetals(const cv::Mat& mask, int dpi = corolane::kReferenceDpi);
 
 /// Crop size (sides rounded half to even) and turn angle in degrees of one widened rectangle. An angle below

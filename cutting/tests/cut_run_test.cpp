@@ -130,11 +130,11 @@ TEST(CutScan, TheScansResolutionScalesTheCutAndIsStoredInEveryCrop) {
         std::ostringstream out, err;
         ASSERT_EQ(cutScan("leaflet.jpg", dir.path(), out, err, c.given), 0) << err.str();
         const std::vector<fs::path> crops = cropsIn(dir.path());
-        // At 600 dpi the small petal is one, and the margin all round is 7,5 pixels instead of 15.
+        // At 600 dpi the small petal is one; the margin all round stays 15 pixels, never fewer.
         ASSERT_EQ(crops.size(), c.cropDpi ? 4u : 3u);
         for (const fs::path& crop : crops) {
             EXPECT_EQ(corolane::storedDpi(crop), c.cropDpi) << crop;
-            EXPECT_NEAR(cropMargin(crop), c.cropDpi ? 7.5 : 15, 3) << crop;
+            EXPECT_NEAR(cropMargin(crop), 15, 3) << crop;
         }
     }
 }

@@ -289,7 +289,8 @@ std::string beyondCeiling(const Row& r, const Ceiling& c) {
 }
 
 std::string resolutionHeader() {
-    return "| dpi | how | measured | width | length | without claw | claw | notch mm | intersection pts | window level pts "
+    return "| dpi | how | measured | width | length | without claw | claw | notch mm | intersection pts beyond its range "
+           "| window level pts "
            "| beyond the ceiling |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
 }
 
@@ -309,7 +310,8 @@ std::string resolutionLine(int dpi, const std::string& mode, const std::vector<R
         lw = std::max(lw, std::abs(relativeError(m.lengthWithoutClawMm, t.lengthWithoutClawMm)));
         c = std::max(c, std::abs(relativeError(m.clawMm, t.clawLengthMm)));
         n = std::max(n, std::abs(m.notchMm - t.notchDepthMm));
-        ip = std::max(ip, std::abs(m.intersectionPct - t.intersectionPct));
+        // Where the widest chord lies is only known to the range of chords within a pixel of the widest.
+        ip = std::max({ip, t.intersectionLoPct - m.intersectionPct, m.intersectionPct - t.intersectionHiPct});
         wl = std::max(wl, std::abs(m.windowLevelPct - t.windowLevelPct));
     }
     std::ostringstream os;

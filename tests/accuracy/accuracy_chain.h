@@ -68,7 +68,8 @@ struct Ceiling {
 // "" when every measure of the row is within the ceiling, else what is not.
 std::string beyondCeiling(const Row& r, const Ceiling& c = {});
 
-// Markdown: one line per resolution and mode, the largest error of each measure over `rows`.
+// Markdown: one line per resolution and mode, the largest error of each measure over `rows` (the
+// intersection's beyond the truth's range of equally wide chords) and the petals beyond the ceiling.
 std::string resolutionLine(int dpi, const std::string& mode, const std::vector<Row>& rows);
 std::string resolutionHeader();
 
