@@ -29,7 +29,12 @@ cv::Scalar nextOutlineColour(cv::RNG& rng) {
     return cv::Scalar(d3, d2, d1);
 }
 
-PetalPlan planPetals(const cv::Mat& mask) {
+PetalPlan planPetals(const cv::Mat& mask, int dpi) {
+    const double minPerimeter = corolane::lengthAtDpi(kMinPerimeterPx, dpi);
+    // The margin keeps its millimetres on finer scans but never shrinks below its pixels: the default claw
+    // finder and keypoint detector judge a stalk by how near it lies to the crop's border, in pixels of a
+    // 1200-dpi crop (a 600-dpi crop 7,5 pixels round made every claw tip come short by 0,2 mm).
+    const float margin = static_cast<float>(std::max<double>(kMarginPx, corolane::lengthAtDpi(kMarginPx, dpi)));
     std::vector<Outline> outlines;
     std::vector<cv::Vec4i> hierarchy;
     PetalPlan plan;
@@ -44,13 +49,13 @@ PetalPlan planPetals(const cv::Mat& mask) {
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         // Drawn for every outline, so a speck shifts the colours of the outlines after it.
         const cv::Scalar colour = nextOutlineColour(rng);
-        if (cv::arcLength(outlines[i], true) <= kMinPerimeterPx) continue;
+        if (cv::arcLength(outlines[i], true) <= minPerimeter) continue;
         cv::drawContours(plan.canvas, outlines, static_cast<int>(i), colour, 2, cv::LINE_8, hierarchy, 0,
                          cv::Point(0, 0));
 
         cv::RotatedRect rect = cv::minAreaRect(outlines[i]);
-        rect.size.width += kMarginPx;
-        rect.size.height += kMarginPx;
+        rect.size.width += margin;
+        rect.size.height += margin;
 
         cv::Point2f corners[4];
         rect.points(corners);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "scan_dpi.h"
+
 // The cut of one scan into upright petal crops, as functions on values. No file access here.
 
 namespace sectorin {
@@ -29,8 +31,9 @@ struct PetalPlan {
 };
 
 /// Keeps the outlines longer than 450 pixels, draws them and their rectangles (widened by 30 pixels) on a
-/// 3-channel copy of the mask.
-PetalPlan planPetals(const cv::Mat& mask);
+/// 3-channel copy of the mask. Both lengths are those of a 1200-dpi scan, scaled to the scan's `dpi`; the
+/// margin is never less than its 30 pixels.
+PetalPlan planPetals(const cv::Mat& mask, int dpi = corolane::kReferenceDpi);
 
 /// Crop size (sides rounded half to even) and turn angle in degrees of one widened rectangle. An angle below
 /// -45 degrees is brought up by 90 and the sides swap.

@@ -63,5 +63,6 @@ constexpr long long kMaxScanPixels = 300000000;
 constexpr int kStatusUnreadableScan = -1;
 constexpr int kStatusFailed = 1;  // an image could not be written, or the library gave up
 constexpr int kStatusScanTooLarge = 2;
+constexpr int kStatusBadArguments = 2;
 
 }  // namespace sectorin

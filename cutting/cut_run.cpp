@@ -15,6 +15,7 @@
 #include "cut.h"
 #include "cut_constants.h"
 #include "image_header.h"
+#include "jfif_density.h"
 #include "jpeg_bands.h"
 #include "outside_program.h"
 #include "safe_write.h"
@@ -32,19 +33,23 @@ struct WriteResult {
     std::string message;  // empty when written
 };
 
-// Writes one image with the library's default encoder settings. A failure is described by the file's name
-// relative to the working folder; the run goes on.
-WriteResult writeImage(const fs::path& workDir, const std::string& name, const cv::Mat& image) {
+// Writes one image with the library's default encoder settings, and the scan's resolution `dpi` into a
+// JPEG's header when it is known (> 0). A failure is described by the file's name relative to the working
+// folder; the run goes on.
+WriteResult writeImage(const fs::path& workDir, const std::string& name, const cv::Mat& image, int dpi) {
     WriteResult result;
     try {
         const std::string path = (workDir / name).string();
         const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
         result.written = jpeg ? writeJpeg(path, image) : writeImageFile(path, image);
+        if (result.written && jpeg && dpi > 0 && !setJfifDensityOfFile(path, dpi))
+            result.message = std::string(kCannotWrite) + name + " (its resolution)";
     } catch (const cv::Exception& e) {
         result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
         return result;
     }
     if (!result.written) result.message = std::string(kCannotWrite) + name;
+    if (!result.message.empty()) result.written = false;
     return result;
 }
 
@@ -60,8 +65,9 @@ public:
     }
 
     // `image` shares its pixels: the caller must not change them any more.
-    void write(const std::string& name, const cv::Mat& image) {
-        m_writes.push_back(std::async(std::launch::async, writeImage, m_workDir, name, image));
+    // `dpi` > 0 is stored in a JPEG's header.
+    void write(const std::string& name, const cv::Mat& image, int dpi = 0) {
+        m_writes.push_back(std::async(std::launch::async, writeImage, m_workDir, name, image, dpi));
     }
 
     // Waits for every write; true when all were written.
@@ -130,7 +136,44 @@ void writeCropBoxes(const fs::path& path, const std::vector<CropBox>& boxes, std
 }
 }  // namespace
 
-int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& out, std::ostream& err) {
+Arguments parseArguments(const std::vector<std::string>& arguments) {
+    Arguments a;
+    a.scan = kDefaultScan;
+    bool haveScan = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        const bool dpiOption = arg == "--dpi" || arg.rfind("--dpi=", 0) == 0;
+        if (!dpiOption) {
+            if (!haveScan) a.scan = arg;
+            haveScan = true;
+            continue;
+        }
+        std::string value;
+        if (arg != "--dpi") {
+            value = arg.substr(6);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            a.error = "Option --dpi needs a value";
+            return a;
+        }
+        const std::optional<int> dpi = corolane::parseDpi(value);
+        if (!dpi) {
+            a.error = "Option --dpi: expected a whole number of dots per inch from " + std::to_string(corolane::kMinDpi) +
+                      " to " + std::to_string(corolane::kMaxDpi);
+            return a;
+        }
+        if (a.dpi) {
+            a.error = "Option --dpi is given twice";
+            return a;
+        }
+        a.dpi = dpi;
+    }
+    return a;
+}
+
+int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& out, std::ostream& err,
+            std::optional<int> dpiGiven) {
     // A scan too large for the memory is refused from its header, before it is decoded; one whose
     // header cannot be read is not decoded blind (the decoder would allocate whatever it finds).
     const auto size = corolane::imageDimensionsFromHeader(workDir / scanArg);
@@ -143,6 +186,9 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
     if (static_cast<long long>(scan.cols) * scan.rows > kMaxScanPixels)
         return scanTooLarge(scanArg, scan.cols, scan.rows, err);
 
+    const std::optional<int> dpi = dpiGiven ? dpiGiven : corolane::storedDpi(workDir / scanArg);
+    const int cutDpi = dpi.value_or(corolane::kReferenceDpi);
+
     BackgroundWriter writer(workDir);
     cv::Mat grey;
     cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
@@ -151,7 +197,7 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
     const cv::Mat mask = petalMask(grey);
     writer.write(kMaskFile, mask);
 
-    const PetalPlan plan = planPetals(mask);
+    const PetalPlan plan = planPetals(mask, cutDpi);
     // The canvas is complete here; its encoding, the longest of all, overlaps the cut. It is still
     // reported after the crops, in the order the files belong to the run.
     BackgroundWriter drawingWriter(workDir);
@@ -162,7 +208,7 @@ int cutScan(const std::string& scanArg, const fs::path& workDir, std::ostream& o
     std::vector<std::string> cropFiles;
     for (std::size_t n = 0; n < crops.size(); ++n) {
         const std::string name = cropName(scanArg, n);
-        writer.write(name, crops[n]);
+        writer.write(name, crops[n], dpi.value_or(0));
         cropFiles.push_back(fs::path(name).filename().string());
     }
     for (const std::string& warning : scanWarnings(mask, plan, cropFiles)) err << warning << "\n";

@@ -3,18 +3,24 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cut_constants.h"
 #include "cut_run.h"
 #include "thread_setting.h"
 
 int main(int argc, char** argv) {
+    // Refused before the script runs or any file is touched.
+    const sectorin::Arguments args = sectorin::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!args.error.empty()) {
+        std::cerr << args.error << std::endl;
+        return sectorin::kStatusBadArguments;
+    }
     try {
         sectorin::applyThreadSetting(std::getenv(corolane::kThreadsVariable));
         sectorin::runUpdateScript();
         sectorin::printVersion(std::cout);
-        const std::string scan = argc > 1 ? argv[1] : sectorin::kDefaultScan;
-        return sectorin::cutScan(scan, {}, std::cout, std::cerr);
+        return sectorin::cutScan(args.scan, {}, std::cout, std::cerr, args.dpi);
     } catch (const std::exception& e) {
         // Out of memory on a huge scan, for instance: say so rather than abort.
         std::cerr << "Sectorin: " << e.what() << std::endl;

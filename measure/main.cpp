@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "measure_petal.h"
 #include "petales_constants.h"
+#include "scan_dpi.h"
 #include "workspace.h"
 
 using namespace petales;
@@ -43,7 +44,10 @@ int measure(const Workspace& ws, const CommandLine& c) {
         keypoints = std::make_unique<KeypointProgram>();
     const KeptSegmentation kept = c.reuseSegmentation ? KeptSegmentation::Reuse : KeptSegmentation::Renew;
 
-    const PetalRun run = measurePetal(ws, inputImage, *claw, *keypoints, kept);
+    // A crop measured alone knows its scan's resolution from its header; an image that does not say is
+    // taken at the method's 1200 dpi.
+    const int dpi = c.dpi.value_or(corolane::storedDpi(c.inputPath).value_or(corolane::kReferenceDpi));
+    const PetalRun run = measurePetal(ws, inputImage, *claw, *keypoints, kept, {}, methodSizesAt(dpi));
     switch (run.end) {
         case RunEnd::Measured:
             return kExitOk;

@@ -9,7 +9,10 @@
 
 #include "cut.h"
 #include "fixtures.h"
+#include "jfif_density.h"
 #include "scan_check.h"
+#include "scan_dpi.h"
+#include "scan_synth.h"
 
 namespace sectorin {
 namespace {
@@ -80,6 +83,105 @@ TEST(CutScan, ThreePetalsGiveThreeUprightCropsAndTheWorkingImages) {
         EXPECT_NEAR(shortSide, petal->axes.height + 1, 3) << crop;
         EXPECT_NEAR(box.x, 15, 3) << crop;
         EXPECT_NEAR(box.y, 15, 3) << crop;
+    }
+}
+
+// The three petals and a small one of about 260 pixels around: a speck at 1200 dpi (450 pixels or less), a
+// petal of 5 by 2 mm at 600 dpi, where the limit is 225 pixels.
+std::vector<Petal> withSmallPetal() {
+    std::vector<Petal> petals = kThreePetals;
+    petals.push_back({{560, 520}, {110, 50}, 0});
+    return petals;
+}
+
+std::vector<fs::path> cropsIn(const fs::path& dir) {
+    std::vector<fs::path> crops;
+    // The crops are the JPEG files; the record of their boxes lies beside them.
+    for (const auto& e : fs::directory_iterator(dir / "PETALES"))
+        if (e.path().extension() == ".jpg") crops.push_back(e.path());
+    std::sort(crops.begin(), crops.end());
+    return crops;
+}
+
+// The margin around the petal in an upright crop, from its bright region's box.
+int cropMargin(const fs::path& crop) {
+    std::vector<Outline> outlines;
+    std::vector<cv::Vec4i> hierarchy;
+    findOutlines(petalMask(cv::imread(crop.string(), cv::IMREAD_GRAYSCALE)), outlines, hierarchy);
+    return outlines.empty() ? -1 : cv::boundingRect(outlines[0]).x;
+}
+
+// How the scan's resolution reaches the cut: stored in the scan, given over it, or not known at all.
+TEST(CutScan, TheScansResolutionScalesTheCutAndIsStoredInEveryCrop) {
+    struct Case {
+        const char* name;
+        scan_synth::Resolution stored;
+        std::optional<int> given;
+        std::optional<int> cropDpi;  // what every crop stores
+    };
+    using scan_synth::DensityUnit;
+    for (const Case& c : {Case{"stored", {DensityUnit::Dpi, 600}, std::nullopt, 600},
+                          Case{"stored per cm", {DensityUnit::Dpcm, 236}, std::nullopt, 600},
+                          Case{"given", {DensityUnit::Aspect, 1}, 600, 600},
+                          Case{"given over the stored", {DensityUnit::Dpi, 300}, 600, 600},
+                          Case{"unknown", {DensityUnit::Aspect, 1}, std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ASSERT_TRUE(scan_synth::writeJpeg((dir.path() / "leaflet.jpg").string(), drawScan({640, 600}, withSmallPetal()),
+                                          c.stored));
+        std::ostringstream out, err;
+        ASSERT_EQ(cutScan("leaflet.jpg", dir.path(), out, err, c.given), 0) << err.str();
+        const std::vector<fs::path> crops = cropsIn(dir.path());
+        // At 600 dpi the small petal is one; the margin all round stays 15 pixels, never fewer.
+        ASSERT_EQ(crops.size(), c.cropDpi ? 4u : 3u);
+        for (const fs::path& crop : crops) {
+            EXPECT_EQ(corolane::storedDpi(crop), c.cropDpi) << crop;
+            EXPECT_NEAR(cropMargin(crop), 15, 3) << crop;
+        }
+    }
+}
+
+TEST(JfifDensity, SetsTheDensityOfAnEncodedImageOnly) {
+    std::vector<uchar> jpeg = jpegBytes(cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(90)));
+    const std::vector<uchar> plain = jpeg;
+    ASSERT_TRUE(setJfifDensity(jpeg, 2400));
+    EXPECT_EQ(corolane::storedDpiFromBytes(std::string(jpeg.begin(), jpeg.end())), 2400);
+    // Nothing else changes: the unit and the two densities.
+    int changed = 0;
+    for (std::size_t i = 0; i < jpeg.size(); ++i) changed += jpeg[i] != plain[i];
+    EXPECT_LE(changed, 5);
+    EXPECT_EQ(cv::imdecode(jpeg, cv::IMREAD_COLOR).size(), cv::Size(8, 8));
+
+    std::vector<uchar> png;
+    cv::imencode(".png", cv::Mat(8, 8, CV_8UC1, cv::Scalar(0)), png);
+    const std::vector<uchar> pngBefore = png;
+    EXPECT_FALSE(setJfifDensity(png, 600));
+    EXPECT_EQ(png, pngBefore);
+    std::vector<uchar> empty;
+    EXPECT_FALSE(setJfifDensity(empty, 600));
+    EXPECT_FALSE(setJfifDensity(jpeg, 0));
+}
+
+TEST(Arguments, TheScanAndAResolutionGivenOnce) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string scan;
+        std::optional<int> dpi;
+        bool refused;
+    };
+    for (const Case& c : {Case{{}, "leaflet.jpg", std::nullopt, false}, Case{{"a.jpg", "b.jpg"}, "a.jpg", std::nullopt, false},
+                          Case{{"--dpi", "600", "a.jpg"}, "a.jpg", 600, false},
+                          Case{{"a.jpg", "--dpi=2400"}, "a.jpg", 2400, false}, Case{{"--dpi", "0"}, "", {}, true},
+                          Case{{"--dpi", "-600"}, "", {}, true}, Case{{"--dpi=six"}, "", {}, true},
+                          Case{{"--dpi"}, "", {}, true}, Case{{"--dpi", "600", "--dpi", "600"}, "", {}, true}}) {
+        const Arguments a = parseArguments(c.arguments);
+        EXPECT_EQ(!a.error.empty(), c.refused) << a.error;
+        if (c.refused) {
+            EXPECT_NE(a.error.find("--dpi"), std::string::npos) << a.error;
+            continue;
+        }
+        EXPECT_EQ(a.scan, c.scan);
+        EXPECT_EQ(a.dpi, c.dpi);
     }
 }
 

@@ -162,6 +162,18 @@ TEST(SectorinProgram, ScriptBesideTheProgramServesAnyWorkingFolder) {
     EXPECT_EQ(readText(work / "ran.txt"), "replacement\n");
 }
 
+// A resolution that is no whole number of dots per inch is refused with status 2 before the script runs.
+TEST(SectorinProgram, BadDpiIsRefusedBeforeAnythingRuns) {
+    for (const char* args : {"--dpi 0", "--dpi -600", "--dpi six", "--dpi 600 --dpi 600", "--dpi"}) {
+        ScratchDir dir;
+        std::ofstream(dir.path() / "update.bat") << "#!/bin/sh\necho ran > ran.txt\n";
+        fs::permissions(dir.path() / "update.bat", fs::perms::owner_all);
+        EXPECT_EQ(runProgram(dir.path(), args), kStatusBadArguments) << args;
+        EXPECT_NE(readText(dir.path() / "err.txt").find("Option --dpi"), std::string::npos) << args;
+        EXPECT_FALSE(fs::exists(dir.path() / "ran.txt")) << args;
+    }
+}
+
 TEST(SectorinProgram, UnreadableScanEndsWithMinusOne) {
     ScratchDir dir;
     EXPECT_EQ(runProgram(dir.path(), "'no such.jpg'"), 255);

@@ -101,8 +101,9 @@ double farthestPairDistance(const std::vector<cv::Point>& points) {
     return best;
 }
 
-std::optional<ClawMeasure> measureClaw(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawMask) {
-    const std::vector<cv::Point> clawOutline = getBigContour(clawMask, kMinClawArea, ws.out);
+std::optional<ClawMeasure> measureClaw(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawMask,
+                                       double minClawArea) {
+    const std::vector<cv::Point> clawOutline = getBigContour(clawMask, minClawArea, ws.out);
     const std::optional<std::vector<cv::Point>> raster = getAllPointsOfContour(clawOutline, clawMask.size(), ws.out);
     if (!raster) return std::nullopt;
     ClawMeasure m;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "petales_constants.h"
 #include "workspace.h"
 
 namespace petales {
@@ -60,7 +61,9 @@ struct ClawMeasure {
 };
 
 /// The claw outline (its contour lines printed), its raster points and its length, and
-/// "cntOnglet.jpg". nullopt, after the empty-outline message, when the claw mask has no outline.
-std::optional<ClawMeasure> measureClaw(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawMask);
+/// "cntOnglet.jpg". nullopt, after the empty-outline message, when the claw mask has no outline
+/// of more than `minClawArea` square pixels.
+std::optional<ClawMeasure> measureClaw(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawMask,
+                                       double minClawArea = kMinClawArea);
 
 }  // namespace petales

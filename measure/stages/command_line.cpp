@@ -5,6 +5,7 @@
 
 #include "claw_cut.h"
 #include "petales_constants.h"
+#include "scan_dpi.h"
 #include "text_format.h"
 
 namespace petales {
@@ -16,6 +17,7 @@ constexpr const char* kBase = "--base";
 constexpr const char* kClawCut = "--claw-cut";
 constexpr const char* kReuse = "--reuse-segmentation";
 constexpr const char* kHelp = "--help";
+constexpr const char* kDpi = "--dpi";
 
 // An argument as it may appear in a message: short, and nothing the terminal would act on.
 std::string shown(const std::string& text) {
@@ -85,7 +87,7 @@ Outcome<CommandLine> parseCommandLine(const std::vector<std::string>& arguments)
             given = true;
             continue;
         }
-        if (name != kApex && name != kBase && name != kClawCut)
+        if (name != kApex && name != kBase && name != kClawCut && name != kDpi)
             return Result::failure("Unknown option " + shown(name) + " (see petales --help)");
         std::string value;
         if (equals != std::string::npos) {
@@ -94,6 +96,16 @@ Outcome<CommandLine> parseCommandLine(const std::vector<std::string>& arguments)
             value = arguments[++i];
         } else {
             return Result::failure("Option " + name + " needs a value");
+        }
+        if (name == kDpi) {
+            const std::optional<int> dpi = corolane::parseDpi(value);
+            if (!dpi)
+                return Result::failure("Option --dpi: expected a whole number of dots per inch from " +
+                                       std::to_string(corolane::kMinDpi) + " to " + std::to_string(corolane::kMaxDpi) +
+                                       ", not " + shown(value));
+            if (c.dpi) return Result::failure("Option --dpi is given twice");
+            c.dpi = dpi;
+            continue;
         }
         const bool cut = name == kClawCut;
         const std::optional<std::vector<int>> n = integers(value, cut ? 4 : 2);

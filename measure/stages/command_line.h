@@ -18,6 +18,8 @@ inline constexpr const char* kUsage =
     "  --claw-cut X1,Y1,X2,Y2    the line where the blade meets the claw, the claw on the base's\n"
     "                            side; lance_semantic2.bat is not run; needs --base\n"
     "  --reuse-segmentation      take GrabCut's result from the previous run on the same image\n"
+    "  --dpi N                   the image's resolution in dots per inch (50 to 9600); without it,\n"
+    "                            the one its header stores, else 1200\n"
     "  --help                    this text\n";
 
 struct ClawCutLine {
@@ -29,6 +31,7 @@ struct CommandLine {
     std::optional<cv::Point> apex, base;
     std::optional<ClawCutLine> clawCut;
     bool reuseSegmentation = false;
+    std::optional<int> dpi;  // --dpi; nullopt: the image's own, else 1200
     bool help = false;
 };
 

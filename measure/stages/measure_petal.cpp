@@ -1,5 +1,6 @@
 #include "measure_petal.h"
 
+#include <cmath>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <utility>
@@ -96,6 +97,25 @@ std::string givenLandmarksProblem(cv::Point apex, cv::Point base,
         corolane::checkLandmarks(viewOf(petalMask), pixel(apex), pixel(base), line, viewOf(clawImage)));
 }
 
+MethodSizes methodSizesAt(int dpi) {
+    static_assert(25.4 / 1200 == kMillimetresPerPixel, "the pixel of a 1200-dpi scan");
+    MethodSizes s;
+    if (dpi == corolane::kReferenceDpi) return s;
+    s.dpi = dpi;
+    s.millimetresPerPixel = corolane::millimetresPerPixel(dpi);
+    s.clawMargin = corolane::wholePixelsAtDpi(kClawMargin, dpi);
+    s.minOutlineArea = corolane::areaAtDpi(kMinOutlineArea, dpi);
+    s.minClawArea = corolane::areaAtDpi(kMinClawArea, dpi);
+    s.notchThreshold = corolane::lengthAtDpi(kNotchThreshold, dpi);
+    return s;
+}
+
+std::string emptyPetalOutlineMessage(double minOutlineArea) {
+    if (minOutlineArea == kMinOutlineArea) return kEmptyPetalOutline;
+    return "No petal outline of more than " + std::to_string(std::lround(minOutlineArea)) +
+           " square pixels was found";
+}
+
 namespace {
 
 PetalRun stopped(RunEnd end, std::string message) {
@@ -148,7 +168,7 @@ Outcome<cv::Mat> clawImageOf(const Workspace& ws, const cv::Mat& inputImage, Cla
 }  // namespace
 
 PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw, KeypointSource& keypoints,
-                      KeptSegmentation kept, const StageHook& stageDone) {
+                      KeptSegmentation kept, const StageHook& stageDone, const MethodSizes& sizes) {
     const auto done = [&](const char* stage) {
         if (stageDone) stageDone(stage);
     };
@@ -181,18 +201,18 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
         clawImage = clawImageOf(ws, inputImage, claw, masks.petalMask);
         if (!clawImage) return stopped(RunEnd::BadInput, clawImage.error);
     }
-    cutOutClaw(ws, masks, *clawImage.value);
+    cutOutClaw(ws, masks, *clawImage.value, sizes.clawMargin);
     done("claw masks, petal without claw");
 
-    const std::vector<cv::Point> petalOutline = getBigContour(masks.petalMask, kMinOutlineArea, ws.out);
-    if (petalOutline.empty()) return stopped(RunEnd::BadInput, kEmptyPetalOutline);
+    const std::vector<cv::Point> petalOutline = getBigContour(masks.petalMask, sizes.minOutlineArea, ws.out);
+    if (petalOutline.empty()) return stopped(RunEnd::BadInput, emptyPetalOutlineMessage(sizes.minOutlineArea));
     writeKeypointRequest(ws, inputImage.cols, inputImage.rows, petalOutline);
     keypoints.leaveAnswer(ws);
     done("petal outline, request, keypoint answer");
 
     writeOutlineImage(ws, kOutlineFile, inputImage, petalOutline);
     const std::vector<cv::Point> outlineWithoutClaw =
-        getBigContour(masks.petalWithoutClawMask, kMinOutlineArea, ws.out);
+        getBigContour(masks.petalWithoutClawMask, sizes.minOutlineArea, ws.out);
     writeOutlineImage(ws, kOutlineWithoutClawFile, inputImage, outlineWithoutClaw);
     const Outcome<ApexBase> answer = answeredKeypoints(ws, petalOutline);
     if (!answer) return stopped(RunEnd::BadInput, answer.error);
@@ -204,7 +224,7 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
 
     cv::Mat lengthWidth = inputImage.clone();
     drawSegment(axis.widthSegment, lengthWidth, kSegmentThickness);
-    const Notch notch = findNotch(petalOutline, axis.apex.index, axis.base.index);
+    const Notch notch = findNotch(petalOutline, axis.apex.index, axis.base.index, sizes.notchThreshold);
     if (!notch.found) ws.out << kNoNotch << std::endl;
     drawNotch(notch, lengthWidth);
     const double lengthWithClaw = notch.lengthSegment.getLength();
@@ -234,12 +254,12 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
     ws.out << kShapePrefix << run.classes.outline << std::endl;
     done("width profile (chord walk), window, classes");
 
-    const std::optional<ClawMeasure> clawMeasure = measureClaw(ws, inputImage, masks.clawMask);
+    const std::optional<ClawMeasure> clawMeasure = measureClaw(ws, inputImage, masks.clawMask, sizes.minClawArea);
     if (!clawMeasure) return stopped(RunEnd::NoClaw, {});
     results.clawLength = clawMeasure->clawLength;
     done("claw outline, length, cntOnglet.jpg");
 
-    const bool written = writeResults(ws, resultsText(results, run.classes));
+    const bool written = writeResults(ws, resultsText(results, run.classes, sizes.millimetresPerPixel));
     done("results.csv");
     run.end = written ? RunEnd::Measured : RunEnd::ResultsNotWritable;
     if (!written) run.message = std::string(kResultsNotWritable) + kResultsFile;

@@ -10,7 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "petales_constants.h"
 #include "results_file.h"
+#include "scan_dpi.h"
 #include "segmentation.h"
 #include "workspace.h"
 
@@ -108,6 +110,24 @@ std::string givenLandmarksProblem(cv::Point apex, cv::Point base,
                                   const std::optional<std::pair<cv::Point, cv::Point>>& cut, const cv::Mat& petalMask,
                                   const cv::Mat& clawImage);
 
+/// The method's pixel sizes and the size of a pixel at one scan resolution. The defaults are the
+/// method's own, made for 1200 dpi.
+struct MethodSizes {
+    int dpi = corolane::kReferenceDpi;
+    double millimetresPerPixel = kMillimetresPerPixel;
+    int clawMargin = kClawMargin;
+    double minOutlineArea = kMinOutlineArea;
+    double minClawArea = kMinClawArea;
+    double notchThreshold = kNotchThreshold;
+};
+
+/// The sizes at `dpi`: lengths scaled by dpi / 1200, areas by its square, so each keeps its size in
+/// millimetres; at 1200 dpi the defaults, bit for bit.
+MethodSizes methodSizesAt(int dpi);
+
+/// The message for a mask without an outline of more than `minOutlineArea` square pixels.
+std::string emptyPetalOutlineMessage(double minOutlineArea);
+
 /// Called after each stage with its name, so a benchmark can time the stages.
 using StageHook = std::function<void(const char* stage)>;
 
@@ -116,8 +136,9 @@ using StageHook = std::function<void(const char* stage)>;
 /// "results.csv". An image beyond kMaxImagePixels is refused before anything is written. Given
 /// landmarks that cannot be measured (givenLandmarksProblem) are refused once the petal mask is
 /// known, before the claw image of a cut, the keypoint answer and every result are written. A
-/// working image that cannot be written throws ImageNotWritten.
+/// working image that cannot be written throws ImageNotWritten. `sizes` are those of the image's
+/// resolution.
 PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource& claw, KeypointSource& keypoints,
-                      KeptSegmentation kept, const StageHook& stageDone = {});
+                      KeptSegmentation kept, const StageHook& stageDone = {}, const MethodSizes& sizes = {});
 
 }  // namespace petales

@@ -33,7 +33,7 @@ cv::Point lobeTip(const std::vector<cv::Point>& outline, std::size_t from, std::
 
 }  // namespace
 
-Notch findNotch(const std::vector<cv::Point>& outline, int apexIndex, int baseIndex) {
+Notch findNotch(const std::vector<cv::Point>& outline, int apexIndex, int baseIndex, double notchThreshold) {
     Notch notch;
     const std::size_t n = outline.size();
     const bool valid = n > 0 && apexIndex >= 0 && baseIndex >= 0 && static_cast<std::size_t>(apexIndex) < n &&
@@ -58,7 +58,7 @@ Notch findNotch(const std::vector<cv::Point>& outline, int apexIndex, int baseIn
     notch.notchSegment = Segment(notch.notchFoot, apex);
     notch.apexBaseSegment = Segment(apex, base);
 
-    notch.found = !(notch.notchSegment.getLength() < kNotchThreshold);
+    notch.found = !(notch.notchSegment.getLength() < notchThreshold);
     if (notch.found) {
         notch.lengthSegment = Segment(base, notch.notchFoot);
         notch.notchDepth = notch.notchSegment.getLength();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "petales_constants.h"
 
 namespace petales {
 
@@ -19,8 +20,10 @@ struct Notch {
 };
 
 /// The notch construction on `outline` (apex and base given by index). Apex and base on the
-/// same point, or an empty outline, give no notch and read nothing outside the outline.
-Notch findNotch(const std::vector<cv::Point>& outline, int apexIndex, int baseIndex);
+/// same point, or an empty outline, give no notch and read nothing outside the outline. A notch
+/// segment shorter than `notchThreshold` pixels is no notch.
+Notch findNotch(const std::vector<cv::Point>& outline, int apexIndex, int baseIndex,
+                double notchThreshold = kNotchThreshold);
 
 /// Draws the lobe line (cyan) and the notch (green) of a found notch onto `image`.
 void drawNotch(const Notch& notch, cv::Mat& image);

@@ -39,8 +39,8 @@ ShapeClasses classify(const PetalResults& r) {
                         oblongClass(r.windowCriterion)};
 }
 
-std::string resultsText(const PetalResults& r, const ShapeClasses& classes) {
-    const double mm = kMillimetresPerPixel;
+std::string resultsText(const PetalResults& r, const ShapeClasses& classes, double millimetresPerPixel) {
+    const double mm = millimetresPerPixel;
     const double ratioWithClaw = (r.width * kPercent) / r.lengthWithClaw;
     const double ratioWithoutClaw = (r.width * kPercent) / r.lengthWithoutClaw;
     const std::vector<std::pair<const char*, std::string>> cells = {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "petales_constants.h"
 #include "workspace.h"
 
 namespace petales {
@@ -38,8 +39,10 @@ struct ShapeClasses {
 ShapeClasses classify(const PetalResults& r);
 
 /// The whole file text: header line and value line, each cell quoted and followed by ";",
-/// one more ";" at each line end, lines ended by CR LF, every "." made a ",".
-std::string resultsText(const PetalResults& r, const ShapeClasses& classes);
+/// one more ";" at each line end, lines ended by CR LF, every "." made a ",". Lengths are
+/// converted at `millimetresPerPixel`.
+std::string resultsText(const PetalResults& r, const ShapeClasses& classes,
+                        double millimetresPerPixel = kMillimetresPerPixel);
 
 /// Writes "results.csv", replacing an earlier one; false when it cannot be written whole.
 bool writeResults(const Workspace& ws, const std::string& text);

@@ -96,9 +96,9 @@ Outcome<PetalMasks> segmentSurround(const Workspace& ws, const cv::Mat& inputIma
     return Outcome<PetalMasks>::success(std::move(m));
 }
 
-void cutOutClaw(const Workspace& ws, PetalMasks& m, const cv::Mat& clawImage) {
+void cutOutClaw(const Workspace& ws, PetalMasks& m, const cv::Mat& clawImage, int clawMargin) {
     cv::threshold(clawImage, m.clawMask, 0, kMaskValue, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    m.dilatedClawMask = dilateMask(m.clawMask, kClawMargin);
+    m.dilatedClawMask = dilateMask(m.clawMask, clawMargin);
     m.petalWithoutClawMask = cv::Mat::zeros(m.petalMask.rows, m.petalMask.cols, CV_8UC1);
     m.petalWithoutClawMask.setTo(kMaskValue, (m.petalMask == kMaskValue) & (m.dilatedClawMask == 0));
     writeImage(ws, kWithoutClawFile, m.petalWithoutClawMask);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outcome.h"
+#include "petales_constants.h"
 #include "workspace.h"
 
 namespace petales {
@@ -54,8 +55,8 @@ enum class KeptSegmentation {
 Outcome<PetalMasks> segmentSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept);
 
 /// Fills the claw fields of `masks` from the grey claw image (the petal's size) and writes
-/// "petaleSansOnglet.jpg".
-void cutOutClaw(const Workspace& ws, PetalMasks& masks, const cv::Mat& clawImage);
+/// "petaleSansOnglet.jpg". The claw is cut out widened by `clawMargin` pixels.
+void cutOutClaw(const Workspace& ws, PetalMasks& masks, const cv::Mat& clawImage, int clawMargin = kClawMargin);
 
 /// segmentSurround then cutOutClaw, without a kept copy.
 Outcome<PetalMasks> segmentPetal(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& clawImage);

@@ -173,6 +173,22 @@ TEST(PetalesRun, NotchedBlade) {
     EXPECT_GT(notchLine[1], 200);
 }
 
+// The rectangle petal said to be a 600-dpi scan: 25.4 / 600 mm a pixel, and the claw cut out widened
+// by 5 pixels, so the blade starts at row 244 instead of 239. Width 101.005 pixels, 4.2759 mm;
+// length 239 pixels, 10.1177 mm; without claw 244 - 50 = 194 pixels, 8.2127 mm; claw 70.725
+// pixels, 2.9940 mm. Ratios 42.261 and 10100.5 / 194 = 52.064; the widest chord meets the length
+// line at (150, 248), 4 pixels from the base without claw: 400 / 194 = 2.062 %. Constant width,
+// window centre trunc(0.3 * 194) = 58: level 5800 / 194 = 29.897 %.
+TEST(PetalesRun, DpiOptionGivesMillimetresAndTheClawMarginAtThatResolution) {
+    ProgramFolder f;
+    f.image("petal.png", petalScan(false));
+    f.standardPrograms(clawImage(), kAnswer);
+    const RunResult r = f.run("--dpi 600 petal.png");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(f.dir.read(kResultsFile), kHeader + quoted({"4,28", "10,12", "8,21", "2,99", "0", "42,26", "52,06",
+                                                          "2,06", "0", "29,9", "ovale", "etroit", "oblong"}));
+}
+
 TEST(PetalesRun, ArgumentsChooseTheImage) {
     struct Case {
         const char* file;
@@ -364,6 +380,16 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_directory(f.dir / kLengthWidthFile);
                     },
                     "petal.png", kExitFileNotWritable, std::string(kImageNotWritten) + kLengthWidthFile + "\n"},
+        // A resolution that is no whole number of dots per inch, or given twice, is refused before
+        // anything is measured.
+        FailureCase{"DpiZero", [](const ProgramFolder& f) { f.image("petal.png", petalScan(false)); },
+                    "--dpi 0 petal.png", kExitBadInput, "Option --dpi: expected a whole number"},
+        FailureCase{"DpiNegative", [](const ProgramFolder& f) { f.image("petal.png", petalScan(false)); },
+                    "--dpi -600 petal.png", kExitBadInput, "Option --dpi: expected a whole number"},
+        FailureCase{"DpiText", [](const ProgramFolder& f) { f.image("petal.png", petalScan(false)); },
+                    "--dpi=six petal.png", kExitBadInput, "Option --dpi: expected a whole number"},
+        FailureCase{"DpiGivenTwice", [](const ProgramFolder& f) { f.image("petal.png", petalScan(false)); },
+                    "--dpi 600 --dpi 600 petal.png", kExitBadInput, "Option --dpi is given twice"},
         FailureCase{"AnswerWithHeaderOnly",
                     [](const ProgramFolder& f) {
                         f.image("petal.png", petalScan(false));

@@ -9,7 +9,10 @@
 #include <iomanip>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
+
+#include "scan_synth.h"
 
 namespace accuracy {
 namespace fs = std::filesystem;
@@ -159,11 +162,13 @@ bool layOut(const Programs& programs, const fs::path& dir, std::string& error) {
     return true;
 }
 
-// Runs the measurement tool in `dir` on `argument` (none: petale.jpg) and reads its results.
-Measured measureIn(const fs::path& dir, const std::string& argument) {
+// Runs the measurement tool in `dir` on `argument` (none: petale.jpg) and reads its results;
+// `verbatim` arguments are already quoted.
+Measured measureIn(const fs::path& dir, const std::string& argument, bool verbatim = false) {
     Measured m;
+    const std::string shown = verbatim ? argument : quoted(argument);
     const std::string command = "cd " + quoted(dir.string()) + " && ./petales" +
-                                (argument.empty() ? std::string() : " " + quoted(argument)) + " > console.txt 2>&1";
+                                (argument.empty() ? std::string() : " " + shown) + " > console.txt 2>&1";
     const int status = std::system(command.c_str());
     if (status != 0) {
         m.error =
@@ -180,15 +185,21 @@ Measured measureIn(const fs::path& dir, const std::string& argument) {
 
 }  // namespace
 
-Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image) {
+Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image,
+                  const std::vector<std::string>& arguments, int storedDpi) {
     Measured m;
     const fs::path dir(folder);
     if (!layOut(programs, dir, m.error)) return m;
-    if (!cv::imwrite((dir / "petale.jpg").string(), image)) {
+    const std::string path = (dir / "petale.jpg").string();
+    const bool written = storedDpi > 0 ? scan_synth::writeJpeg(path, image, {scan_synth::DensityUnit::Dpi, storedDpi})
+                                       : cv::imwrite(path, image);
+    if (!written) {
         m.error = "cannot write petale.jpg";
         return m;
     }
-    return measureIn(dir, "");
+    std::string args;
+    for (const std::string& a : arguments) args += (args.empty() ? "" : " ") + quoted(a);
+    return measureIn(dir, args, true);
 }
 
 std::vector<Measured> runScanChain(const Programs& programs, const std::string& folder, const cv::Mat& scan,
@@ -238,7 +249,77 @@ std::vector<Row> matchScan(const std::vector<petal_synth::ScanPetal>& petals, co
 
 Row measureCase(const Programs& programs, const std::string& folder, const Case& c) {
     const petal_synth::PetalCrop crop = petal_synth::renderCrop(c.design, c.angleDeg, 30);
-    return {c, crop.truth, runChain(programs, folder, crop.image)};
+    std::vector<std::string> arguments;
+    if (c.design.dpi != 1200) arguments = {"--dpi", std::to_string(int(c.design.dpi))};
+    return {c, crop.truth, runChain(programs, folder, crop.image, arguments)};
+}
+
+Row measureCaseAt(const Programs& programs, const std::string& folder, Case c, int dpi, DpiMode mode) {
+    c.design.dpi = dpi;
+    // The same background margin in millimetres at every resolution.
+    const int margin = std::max(8, int(std::lround(30.0 * dpi / 1200)));
+    const petal_synth::PetalCrop crop = petal_synth::renderCrop(c.design, c.angleDeg, margin);
+    switch (mode) {
+        case DpiMode::Option:
+            return {c, crop.truth, runChain(programs, folder, crop.image, {"--dpi", std::to_string(dpi)})};
+        case DpiMode::Stored:
+            return {c, crop.truth, runChain(programs, folder, crop.image, {}, dpi)};
+        case DpiMode::Resampled:
+            break;
+    }
+    cv::Mat resampled;
+    const double f = 1200.0 / dpi;
+    cv::resize(crop.image, resampled, cv::Size(), f, f, f > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
+    return {c, crop.truth, runChain(programs, folder, resampled)};
+}
+
+std::string beyondCeiling(const Row& r, const Ceiling& c) {
+    if (!r.measured.ok) return "no result";
+    const auto& t = r.truth;
+    const auto& m = r.measured;
+    std::string out;
+    auto check = [&](const char* name, double measured, double truth, double rel) {
+        if (!(std::abs(measured - truth) <= rel * truth + 0.005)) out += std::string(out.empty() ? "" : ", ") + name;
+    };
+    check("width", m.widthMm, t.widthChordMm, c.widthRel);
+    check("length", m.lengthMm, t.lengthWithClawMm, c.lengthRel);
+    check("length without claw", m.lengthWithoutClawMm, t.lengthWithoutClawMm, c.withoutClawRel);
+    check("claw", m.clawMm, t.clawLengthMm, c.clawRel);
+    if (!(std::abs(m.notchMm - t.notchDepthMm) <= c.notchMm + 0.005)) out += std::string(out.empty() ? "" : ", ") + "notch";
+    return out;
+}
+
+std::string resolutionHeader() {
+    return "| dpi | how | measured | width | length | without claw | claw | notch mm | intersection pts beyond its range "
+           "| window level pts "
+           "| beyond the ceiling |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
+}
+
+std::string resolutionLine(int dpi, const std::string& mode, const std::vector<Row>& rows) {
+    double w = 0, l = 0, lw = 0, c = 0, n = 0, ip = 0, wl = 0;
+    int ok = 0;
+    std::string beyond;
+    for (const Row& r : rows) {
+        const std::string why = beyondCeiling(r);
+        if (!why.empty()) beyond += (beyond.empty() ? "" : "; ") + r.petal.name + ": " + why;
+        if (!r.measured.ok) continue;
+        ++ok;
+        const auto& t = r.truth;
+        const auto& m = r.measured;
+        w = std::max(w, std::abs(relativeError(m.widthMm, t.widthChordMm)));
+        l = std::max(l, std::abs(relativeError(m.lengthMm, t.lengthWithClawMm)));
+        lw = std::max(lw, std::abs(relativeError(m.lengthWithoutClawMm, t.lengthWithoutClawMm)));
+        c = std::max(c, std::abs(relativeError(m.clawMm, t.clawLengthMm)));
+        n = std::max(n, std::abs(m.notchMm - t.notchDepthMm));
+        // Where the widest chord lies is only known to the range of chords within a pixel of the widest.
+        ip = std::max({ip, t.intersectionLoPct - m.intersectionPct, m.intersectionPct - t.intersectionHiPct});
+        wl = std::max(wl, std::abs(m.windowLevelPct - t.windowLevelPct));
+    }
+    std::ostringstream os;
+    os << "| " << dpi << " | " << mode << " | " << ok << " / " << rows.size() << " | " << pct(w) << " | " << pct(l)
+       << " | " << pct(lw) << " | " << pct(c) << " | " << fixed(n, 3) << " | " << fixed(ip, 1) << " | " << fixed(wl, 1)
+       << " | " << (beyond.empty() ? "none" : beyond) << " |\n";
+    return os.str();
 }
 
 double relativeError(double measured, double truth) { return (measured - truth) / truth; }

@@ -44,10 +44,34 @@ std::vector<Case> variedCases(int count, unsigned seed);
 // Reads the value line of a results file; false when it is not one.
 bool parseResults(const std::string& text, Measured& out);
 
-// Lays out a program folder in `folder`, measures `image` there and reads the results.
-Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image);
+// Lays out a program folder in `folder`, measures `image` there and reads the results. The
+// measurement tool gets `arguments` before the image's name; `storedDpi` > 0 is written into
+// the image's JPEG header.
+Measured runChain(const Programs& programs, const std::string& folder, const cv::Mat& image,
+                  const std::vector<std::string>& arguments = {}, int storedDpi = 0);
 
+// The case drawn at its design's dpi and measured with that dpi given (--dpi), unless it is 1200.
 Row measureCase(const Programs& programs, const std::string& folder, const Case& c);
+
+// How the measurement learns a drawing's resolution, for the table of resolutions.
+enum class DpiMode {
+    Option,      // --dpi N: the method's pixel sizes scaled
+    Stored,      // written in the crop's header, no option
+    Resampled,   // the crop resampled to 1200 dpi first, measured as a 1200-dpi crop
+};
+Row measureCaseAt(const Programs& programs, const std::string& folder, Case c, int dpi, DpiMode mode);
+
+// The bounds the accuracy test holds every petal to.
+struct Ceiling {
+    double widthRel = 0.01, lengthRel = 0.01, withoutClawRel = 0.01, clawRel = 0.03, notchMm = 0.05;
+};
+// "" when every measure of the row is within the ceiling, else what is not.
+std::string beyondCeiling(const Row& r, const Ceiling& c = {});
+
+// Markdown: one line per resolution and mode, the largest error of each measure over `rows` (the
+// intersection's beyond the truth's range of equally wide chords) and the petals beyond the ceiling.
+std::string resolutionLine(int dpi, const std::string& mode, const std::vector<Row>& rows);
+std::string resolutionHeader();
 
 // A whole scan: cut by the cutting tool in a program folder, then every crop measured, in the
 // order of the crops' names. Empty with `error` set when the cut fails.

@@ -95,6 +95,35 @@ TEST(AccuracyOfAScan, PetalsNearTheScansEdgesAreMeasuredWhole) {
     }
 }
 
+// The same drawn petals at half and twice the method's resolution: the millimetres and the method's
+// pixel sizes (the claw margin, the notch threshold, the smallest outlines) follow the dpi given.
+struct AtDpi {
+    const char* name;
+    int dpi;
+    accuracy::DpiMode mode;
+};
+class AccuracyAtDpi : public ::testing::TestWithParam<AtDpi> {};
+
+TEST_P(AccuracyAtDpi, MeasuresMatchTheTrueGeometry) {
+    const AtDpi& p = GetParam();
+    for (const accuracy::Case& c : accuracy::accuracyCases()) {
+        if (c.name != "elliptic" && c.name != "obovate notched") continue;
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("accuracy_dpi_") + p.name;
+        Row r = accuracy::measureCaseAt(kPrograms, (std::filesystem::current_path() / folder).string(), c, p.dpi, p.mode);
+        r.petal.name += std::string(" at ") + p.name;
+        rows().push_back(r);
+        expectMatchesTruth(r);
+    }
+}
+
+// "stored600": the crop's header says 600 dpi and no option is given, as for a crop measured alone.
+INSTANTIATE_TEST_SUITE_P(Resolutions, AccuracyAtDpi,
+                         ::testing::Values(AtDpi{"given600", 600, accuracy::DpiMode::Option},
+                                           AtDpi{"given2400", 2400, accuracy::DpiMode::Option},
+                                           AtDpi{"stored600", 600, accuracy::DpiMode::Stored}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Petals, Accuracy, ::testing::ValuesIn(accuracy::accuracyCases()), [](const auto& i) {
     std::string n = i.param.name;
     for (char& ch : n)

@@ -15,14 +15,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kSuper = 4;      // drawn at 4 times the size, then reduced
 constexpr int kShiftBits = 4;  // sub-pixel precision of the polygon fill
 
-double pxOf(double mm) { return mm / kMmPerPx; }
-double mmOf(double px) { return px * kMmPerPx; }
-
 // The petal in its own frame, in pixels: u across (right positive), v along the axis from the
 // free end of the claw (v = 0) toward the apex.
 class Shape {
 public:
-    explicit Shape(const PetalSpec& s) {
+    explicit Shape(const PetalSpec& s) : mmPerPx_(25.4 / s.dpi), dpiScale_(s.dpi / 1200) {
+        // The tool's margin is whole pixels at the scan's resolution, as it rounds it.
+        clawMarginPx_ = s.dpi == 1200 ? kClawMarginPx : std::max(1.0, std::round(kClawMarginPx * s.dpi / 1200));
         lb_ = pxOf(s.bladeLengthMm);
         halfW_ = pxOf(s.widthMm) / 2;
         n_ = s.squareness;
@@ -80,7 +79,11 @@ public:
         const cv::Point2d b0(0, 0), b1(halfClaw_, 0), t1(halfClawTop_, vj_), t0(0, vj_);
         return std::min({toSegment(b0, b1), toSegment(b1, t1), toSegment(t1, t0)});
     }
-    bool insideWithoutClaw(double u, double v) const { return inside(u, v) && clawDistance(u, v) > kClawMarginPx; }
+    bool insideWithoutClaw(double u, double v) const { return inside(u, v) && clawDistance(u, v) > clawMarginPx_; }
+    double pxOf(double mm) const { return mm / mmPerPx_; }
+    double mmOf(double px) const { return px * mmPerPx_; }
+    double clawMarginPx() const { return clawMarginPx_; }
+    double dpiScale() const { return dpiScale_; }
 
     const std::vector<cv::Point2d>& outline() const { return outline_; }
     size_t rightEnd() const { return rightEnd_; }  // index of the last point of the right half
@@ -146,6 +149,7 @@ private:
         }
     }
 
+    double mmPerPx_, dpiScale_, clawMarginPx_;
     double lb_, halfW_, n_, gamma_, halfClaw_, halfClawTop_, vj_, notch_, notchHalf_;
     double tj_ = 0, v0_ = 0, vTop_ = 0;
     std::vector<cv::Point2d> outline_;
@@ -252,8 +256,8 @@ FrameTruth computeTruth(const Shape& sh) {
     f.junction = {0, sh.junction()};
     const auto& ol = sh.outline();
 
-    t.widthMm = mmOf(2 * sh.maxHalfWidth());
-    t.widthChordMm = mmOf(2 * sh.maxHalfWidth() + 1);
+    t.widthMm = sh.mmOf(2 * sh.maxHalfWidth());
+    t.widthChordMm = sh.mmOf(2 * sh.maxHalfWidth() + 1);
 
     // Lobe tips: the points farthest from the base on each side of the axis.
     cv::Point2d tipR = apex, tipL = apex;
@@ -269,12 +273,12 @@ FrameTruth computeTruth(const Shape& sh) {
     const cv::Point2d lobeDir = tipL - tipR;
     const cv::Point2d foot = intersect(tipR, tipL, apex, apex + cv::Point2d(-lobeDir.y, lobeDir.x));
     const double notch = dist(foot, apex);
-    if (notch < 5) {
+    if (notch < 5 * sh.dpiScale()) {  // the tool's 5 pixels at 1200 dpi
         t.notchDepthMm = 0;
-        t.lengthWithClawMm = mmOf(dist(apex, base));
+        t.lengthWithClawMm = sh.mmOf(dist(apex, base));
     } else {
-        t.notchDepthMm = mmOf(notch);
-        t.lengthWithClawMm = mmOf(dist(base, foot));
+        t.notchDepthMm = sh.mmOf(notch);
+        t.lengthWithClawMm = sh.mmOf(dist(base, foot));
     }
 
     // Base of the blade once the claw is cut out widened, and the claw's extent, found the way
@@ -296,7 +300,8 @@ FrameTruth computeTruth(const Shape& sh) {
         for (int x = 0; x < size.width; ++x)
             if (oy - y > sh.junction() || std::abs(x - ox) > sh.halfClaw(oy - y) + 0.5) claw.at<uchar>(y, x) = 0;
     cv::Mat widened;
-    cv::dilate(claw, widened, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
+    cv::dilate(claw, widened, cv::getStructuringElement(
+        cv::MORPH_ELLIPSE, {2 * int(sh.clawMarginPx()) + 1, 2 * int(sh.clawMarginPx()) + 1}));
     auto outlineOf = [](const cv::Mat& m) {
         std::vector<std::vector<cv::Point>> cs;
         cv::findContours(m, cs, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
@@ -317,14 +322,14 @@ FrameTruth computeTruth(const Shape& sh) {
     const cv::Point2d bwcPixel = nearest(outlineOf(petal & ~widened), basePixel);
     const cv::Point2d bwc(bwcPixel.x - ox, oy - bwcPixel.y);
     const double lwc = dist(apex, bwc);
-    t.lengthWithoutClawMm = mmOf(lwc);
-    t.lengthWithoutClawGeometricMm = mmOf(apex.y - sh.junction());
+    t.lengthWithoutClawMm = sh.mmOf(lwc);
+    t.lengthWithoutClawGeometricMm = sh.mmOf(apex.y - sh.junction());
 
     const std::vector<cv::Point> clawOutline = outlineOf(claw);
     double ext = 0;
     for (size_t i = 0; i < clawOutline.size(); ++i)
         for (size_t j = i + 1; j < clawOutline.size(); ++j) ext = std::max(ext, dist(clawOutline[i], clawOutline[j]));
-    t.clawLengthMm = mmOf(ext);
+    t.clawLengthMm = sh.mmOf(ext);
 
     // Intersection of the widest chord with the length without claw.
     auto pctAt = [&](double vw) {

@@ -11,7 +11,7 @@
 namespace petal_synth {
 
 constexpr double kMmPerPx = 25.4 / 1200.0;
-constexpr double kClawMarginPx = 10.0;  // the measurement tool cuts the claw out widened by this
+constexpr double kClawMarginPx = 10.0;  // the measurement tool cuts the claw out widened by this at 1200 dpi
 
 enum class BladeShape { Ovate, Elliptic, Obovate, Orbicular, Narrow, VeryNarrow, Strap };
 
@@ -28,6 +28,7 @@ struct PetalSpec {
     double clawTopWidthMm = 0.0;      // at the junction, for a claw that widens toward the blade; 0 for a straight claw
     cv::Vec3b colour{215, 205, 240};  // blue, green, red
     std::uint64_t seed = 1;           // veins and noise
+    double dpi = 1200;                // the scan's resolution: millimetres become pixels at it
 };
 
 // A named design for each shape family, the other fields at their defaults.

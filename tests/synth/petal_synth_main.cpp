@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "       petal-synth edge-scan OUT.jpg TRUTH.csv [seed=7] [gap_px=12]\n"
     "shapes: ovate elliptic obovate orbicular narrow very-narrow strap\n"
     "keys (crop): length_mm width_mm widest_at squareness notch_mm notch_half_width_mm\n"
-    "             claw_length_mm claw_width_mm claw_top_width_mm angle_deg margin_px seed\n";
+    "             claw_length_mm claw_width_mm claw_top_width_mm angle_deg margin_px seed dpi\n";
 
 bool parseDouble(const std::string& text, double& out) {
     char* end = nullptr;
@@ -74,13 +74,18 @@ int main(int argc, char** argv) {
                                                            {"claw_top_width_mm", &design.clawTopWidthMm},
                                                            {"angle_deg", &angle},
                                                            {"margin_px", &margin},
-                                                           {"seed", &seed}};
+                                                           {"seed", &seed},
+                                                           {"dpi", &design.dpi}};
             for (const auto& [key, value] : kv) {
                 const auto it = fields.find(key);
                 if (it == fields.end() || !parseDouble(value, *it->second)) {
                     std::cerr << "petal-synth: bad parameter " << key << "=" << value << "\n" << kUsage;
                     return 2;
                 }
+            }
+            if (!(design.dpi >= 50 && design.dpi <= 9600)) {
+                std::cerr << "petal-synth: dpi must lie between 50 and 9600\n" << kUsage;
+                return 2;
             }
             design.seed = std::uint64_t(seed);
             const PetalCrop crop = renderCrop(design, angle, int(margin));

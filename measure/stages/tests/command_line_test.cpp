@@ -39,3 +39,22 @@ TEST(CommandLine, HelpNeedsNothingElse) {
     ASSERT_TRUE(r) << r.error;
     EXPECT_TRUE(r.value->help);
 }
+
+TEST(CommandLine, DpiIsAWholeNumberGivenOnce) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--dpi", "600", "a.jpg"}, std::vector<std::string>{"a.jpg", "--dpi=600"}}) {
+        const Outcome<CommandLine> r = parseCommandLine(arguments);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.value->dpi, 600);
+        EXPECT_EQ(r.value->inputPath, "a.jpg");
+    }
+    EXPECT_EQ(parseCommandLine({"a.jpg"}).value->dpi, std::nullopt);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--dpi", "0"}, std::vector<std::string>{"--dpi", "-600"},
+          std::vector<std::string>{"--dpi=abc"}, std::vector<std::string>{"--dpi", "600.5"},
+          std::vector<std::string>{"--dpi"}, std::vector<std::string>{"--dpi=600", "--dpi", "600"}}) {
+        const Outcome<CommandLine> r = parseCommandLine(arguments);
+        EXPECT_FALSE(r) << arguments.back();
+        EXPECT_NE(r.error.find("--dpi"), std::string::npos) << r.error;
+    }
+}

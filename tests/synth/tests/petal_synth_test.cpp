@@ -216,4 +216,24 @@ TEST(PetalSpec, RejectsAClawWiderThanTheBlade) {
     EXPECT_THROW(renderCrop(s), std::invalid_argument);
 }
 
+// The same design at half the resolution: half the pixels, the same millimetres. Only what the
+// pixels decide differs: the chord's extra pixel and the claw cut out widened by 5 pixels, not 10.
+TEST(PetalCrop, ResolutionChangesThePixelsNotTheMillimetres) {
+    PetalSpec s = presetSpec(BladeShape::Elliptic);
+    const PetalCrop fine = renderCrop(s, 0, 30);
+    s.dpi = 600;
+    const PetalCrop coarse = renderCrop(s, 0, 15);
+    EXPECT_NEAR(coarse.image.cols, fine.image.cols / 2.0, 2);
+    EXPECT_NEAR(coarse.image.rows, fine.image.rows / 2.0, 2);
+    const PetalTruth &a = fine.truth, &b = coarse.truth;
+    EXPECT_NEAR(b.widthMm, a.widthMm, 1e-9);
+    EXPECT_NEAR(b.lengthWithClawMm, a.lengthWithClawMm, 1e-9);
+    EXPECT_NEAR(b.lengthWithoutClawGeometricMm, a.lengthWithoutClawGeometricMm, 1e-9);
+    EXPECT_NEAR(b.widthChordMm - b.widthMm, 25.4 / 600, 1e-9);
+    EXPECT_NEAR(b.basePx.y - b.apexPx.y, b.lengthWithClawMm * 600 / 25.4, 1e-6);
+    // The tool's base without claw lies about 5 pixels above the junction at 600 dpi, 10 at 1200: the
+    // same 0,21 mm, give or take the pixel grid.
+    EXPECT_NEAR(b.lengthWithoutClawMm, a.lengthWithoutClawMm, 2 * 25.4 / 600);
+}
+
 }  // namespace
