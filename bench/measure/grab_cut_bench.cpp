@@ -73,22 +73,31 @@ bool compareFiles(int count, char** files) {
             std::printf("%s: one label kind only, skipped\n", files[i]);
             continue;
         }
-        Result library{labels.clone(), {}, {}}, ours{labels.clone(), {}, {}};
+        Result library{labels.clone(), {}, {}}, reference{labels.clone(), {}, {}}, ours{labels.clone(), {}, {}};
         cv::theRNG().state = 0xFFFFFFFFULL;
         const double librarySeconds = secondsOf([&] {
             cv::grabCut(image, library.labels, cv::Rect(), library.background, library.foreground, kGrabCutIterations,
                         cv::GC_INIT_WITH_MASK);
         });
+        bool done = true;
         cv::theRNG().state = 0xFFFFFFFFULL;
-        bool done = false;
+        const double referenceSeconds = secondsOf([&] {
+            done = grabCutWithMask(image, reference.labels, reference.background, reference.foreground,
+                                   kGrabCutIterations, cv::getNumberOfCPUs(), MaxFlowKind::Reference) &&
+                   done;
+        });
+        cv::theRNG().state = 0xFFFFFFFFULL;
+        int reused = 0;
         const double ourSeconds = secondsOf([&] {
             done = grabCutWithMask(image, ours.labels, ours.background, ours.foreground, kGrabCutIterations,
-                                   cv::getNumberOfCPUs());
+                                   cv::getNumberOfCPUs(), MaxFlowKind::ReusedTrees, &reused) &&
+                   done;
         });
-        const bool identical = done && same(library, ours);
+        const bool identical = done && same(library, ours) && same(library, reference);
         allSame = allSame && identical;
-        std::printf("%s: %d x %d, library %.3fs, ours %.3fs, %s\n", files[i], image.cols, image.rows, librarySeconds,
-                    ourSeconds,
+        std::printf("%s: %d x %d, library %.3fs, reference max-flow %.3fs, reused trees %.3fs (%d of %d cuts), %s\n",
+                    files[i], image.cols, image.rows, librarySeconds, referenceSeconds, ourSeconds, reused,
+                    kGrabCutIterations,
                     !done       ? "DECLINED"
                     : identical ? "identical"
                                 : "DIFFERENT");

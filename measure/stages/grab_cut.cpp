@@ -8,8 +8,9 @@
 // What differs is only where the work is done. Densities are functions of the colour alone, so
 // they are computed once per distinct colour of the image; the mixtures learn from integer sums,
 // exact in any order, so they are summed in parallel; the graph's topology and its edge
-// capacities do not change between iterations, so the graph is laid out once and only its
-// residual capacities are restored. The max-flow itself stays sequential.
+// capacities do not change between iterations, so the graph is laid out once, and the max-flow
+// of one iteration starts from the flow and the search trees of the one before (see
+// grab_cut_max_flow.h). The max-flow itself stays sequential.
 
 #include "grab_cut.h"
 
@@ -71,6 +72,7 @@ public:
     bool run(int iterations);
 
     cv::Mat labels() const { return m_labels; }
+    int reusedCuts() const { return m_solver->reusedCuts(); }
     Mixture background, foreground;
 
 private:
@@ -260,7 +262,7 @@ bool labelsFit(const cv::Mat& image, const cv::Mat& labels) {
 }  // namespace
 
 bool grabCutWithMask(const cv::Mat& image, cv::Mat& labels, cv::Mat& backgroundModel, cv::Mat& foregroundModel,
-                     int iterations, int threads, MaxFlowKind solver) {
+                     int iterations, int threads, MaxFlowKind solver, int* reusedCuts) {
     if (image.empty() || image.type() != CV_8UC3 || !labelsFit(image, labels)) return false;
     if (!backgroundModel.empty() || !foregroundModel.empty()) return false;
     if (static_cast<std::int64_t>(image.cols) * image.rows * 4 >= INT_MAX / 2) return false;
@@ -274,6 +276,7 @@ bool grabCutWithMask(const cv::Mat& image, cv::Mat& labels, cv::Mat& backgroundM
         return false;
     }
     run.labels().copyTo(labels);
+    if (reusedCuts) *reusedCuts = run.reusedCuts();
     backgroundModel = run.background.asModel();
     foregroundModel = run.foreground.asModel();
     return true;

@@ -8,7 +8,8 @@
 namespace petales {
 
 enum class MaxFlowKind {
-    Reference,  // the library's Boykov-Kolmogorov steps, trees grown afresh for every cut
+    Reference,    // the library's Boykov-Kolmogorov steps, trees grown afresh for every cut
+    ReusedTrees,  // the flow and the search trees of one cut carried on to the next
 };
 
 class MaxFlowSolver {
@@ -18,6 +19,8 @@ public:
     /// the edges at their capacities; afterwards a vertex with `t == 0` is on the source side.
     /// False where the library's assertion on an augmenting path's capacity fails.
     virtual bool cut(PixelGraph& graph, const double* terminals) = 0;
+    /// How many cuts started from the previous one's trees (for benchmarks).
+    virtual int reusedCuts() const { return 0; }
 };
 
 std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind);
