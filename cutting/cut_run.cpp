@@ -13,6 +13,7 @@
 #include "cut.h"
 #include "cut_constants.h"
 #include "image_header.h"
+#include "image_io.h"
 #include "jpeg_bands.h"
 #include "outside_program.h"
 #include "scan_check.h"
@@ -36,7 +37,7 @@ WriteResult writeImage(const fs::path& workDir, const std::string& name, const c
     try {
         const std::string path = (workDir / name).string();
         const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-        result.written = jpeg ? writeJpeg(path, image) : cv::imwrite(path, image);
+        result.written = jpeg ? writeJpeg(path, image) : corolane::writeImage(path, image);
     } catch (const cv::Exception& e) {
         result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
         return result;

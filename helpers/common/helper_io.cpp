@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "image_io.h"
+
 namespace helpers {
 namespace {
 
@@ -31,7 +33,7 @@ bool writeImageAtomically(const std::string& path, const cv::Mat& image) {
     const std::string tmp = temporaryName(path);
     bool ok = false;
     try {
-        ok = !image.empty() && cv::imwrite(tmp, image);
+        ok = !image.empty() && corolane::writeImage(tmp, image);
     } catch (const cv::Exception&) {
         ok = false;
     }

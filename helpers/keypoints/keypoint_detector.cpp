@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "helper_io.h"
+#include "image_io.h"
 #include "petal_analysis.h"
 
 namespace helpers {
@@ -155,14 +156,14 @@ int runKeypointDetector(const std::string& folder, std::ostream& err) {
         err << "mmpose: " << kRequestFile << ": " << error << "\n";
         return 2;
     }
-    const cv::Mat image = cv::imread((dir / kImageFile).string(), cv::IMREAD_COLOR);
+    const cv::Mat image = corolane::readImage((dir / kImageFile).string(), cv::IMREAD_COLOR);
     if (image.empty()) {
         err << "mmpose: cannot read " << kImageFile << "\n";
         return 2;
     }
     const std::string clawPath = (dir / kClawImageFile).string();
     cv::Mat claw;
-    if (std::filesystem::exists(clawPath)) claw = cv::imread(clawPath, cv::IMREAD_GRAYSCALE);
+    if (std::filesystem::exists(clawPath)) claw = corolane::readImage(clawPath, cv::IMREAD_GRAYSCALE);
     const std::optional<Keypoints> k = detectKeypoints(image, *request, claw, error);
     if (!k) {
         err << "mmpose: " << error << " in " << kImageFile << "\n";

@@ -7,6 +7,7 @@
 
 #include "claw_picture.h"
 #include "helper_io.h"
+#include "image_io.h"
 #include "petal_analysis.h"
 
 namespace helpers {
@@ -35,7 +36,7 @@ int runSegmenter(const std::string& folder, std::ostream& err) {
     removeStale(maskPath);
     removeStale(overlayPath);
     const std::string input = (dir / kSegmenterInput).string();
-    const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
+    const cv::Mat image = corolane::readImage(input, cv::IMREAD_COLOR);
     if (image.empty()) {
         err << "lance_semantic2: cannot read " << kSegmenterInput << "\n";
         return 2;

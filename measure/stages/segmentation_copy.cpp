@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "image_io.h"
 #include "petales_constants.h"
 
 namespace petales {
@@ -68,7 +69,7 @@ bool writeSegmentationCopy(const Workspace& ws, const cv::Mat& inputImage, const
     removeWorkingFile(ws, kSegmentationFingerprintFile);
     bool written = false;
     try {
-        written = cv::imwrite(ws.file(kSegmentationCopyFile).string(), foreground);
+        written = corolane::writeImage(ws.file(kSegmentationCopyFile).string(), foreground);
     } catch (const cv::Exception&) {
         written = false;
     }

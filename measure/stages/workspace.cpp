@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
 
+#include "image_io.h"
 #include "outside_program.h"
 #include "petales_constants.h"
 
@@ -13,7 +14,7 @@ namespace petales {
 bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image) {
     bool written = false;
     try {
-        written = !image.empty() && cv::imwrite(ws.file(name).string(), image);
+        written = !image.empty() && corolane::writeImage(ws.file(name).string(), image);
     } catch (const cv::Exception&) {
         written = false;
     }
@@ -26,7 +27,7 @@ cv::Mat readImage(const std::filesystem::path& path, int flags) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return cv::Mat();
     try {
-        return cv::imread(path.string(), flags);
+        return corolane::readImage(path.string(), flags);
     } catch (const cv::Exception&) {
         return cv::Mat();
     }
