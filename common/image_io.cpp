@@ -571,6 +571,7 @@ cv::Mat readImage(const std::string& path, int flags) {
     if (!file) return cv::Mat();  // as the library: nothing to read
     uchar head[8] = {};
     const std::size_t n = std::fread(head, 1, sizeof head, file.get());
+    if (n == 0) return cv::Mat();  // empty, or a folder: no library would find an image there
     const Format format = formatOfSignature(head, n);
     if (format == Format::Other || !ourFlags(flags) || std::fseek(file.get(), 0, SEEK_SET) != 0) {
         file.reset();

@@ -2,6 +2,9 @@
 // threshold, 8 iterations, empty models), on one thread and on all, and checks that both give
 // the same labels and models.
 // Usage: grab_cut_bench [repetitions]   (default 1; each figure is the fastest repetition)
+//        grab_cut_bench compare IMAGE...  (real crops, e.g. those the cutting tool makes of the derived
+//        sample scans: the library, ours with the reference max-flow and ours with reused trees,
+//        all cores; a bare cv2.grabCut of the same crops is timed by whole_run_bench.py)
 
 #include <algorithm>
 #include <chrono>

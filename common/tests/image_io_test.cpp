@@ -168,7 +168,10 @@ TEST(ImageIo, ReadsTheLibrarysPixels) {
                 << name << ", flags " << flags << ", in memory";
         }
     }
-    EXPECT_TRUE(corolane::readImage(dir.file("missing.jpg"), cv::IMREAD_COLOR).empty());
+    for (const std::string& nothing : {dir.file("missing.jpg"), dir.file("")}) {
+        EXPECT_TRUE(corolane::readImage(nothing, cv::IMREAD_COLOR).empty()) << nothing;
+        EXPECT_TRUE(cv::imread(nothing, cv::IMREAD_COLOR).empty()) << nothing;
+    }
 }
 
 // A JPEG with an APP1 segment holding `tiff` after the six bytes of "Exif\0\0".
