@@ -7,7 +7,9 @@ Each crop is measured by `petales CROP` in a scratch folder with the folder's ow
 programs, on all cores, N times (default 5); the table gives the median and the best run. The bare
 GrabCut is cv2.grabCut on the crop, labels from the grey threshold as petales sets them (dark
 probable foreground, the rest probable background), 8 iterations; without python3-opencv that
-column is left out. Then `petales --help` (the start alone) and the shared libraries each program
+column is left out (run the script with Debian's /usr/bin/python3 and python3-opencv installed to
+get it). Crops of real scans: run the folder's Sectorin on the derived sample scans and give the
+files it leaves in PETALES/. Then `petales --help` (the start alone) and the shared libraries each program
 of the folder loads.
 """
 import argparse
