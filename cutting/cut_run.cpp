@@ -16,6 +16,7 @@
 #include "cut_constants.h"
 #include "image_header.h"
 #include "jfif_density.h"
+#include "image_io.h"
 #include "jpeg_bands.h"
 #include "outside_program.h"
 #include "safe_write.h"

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "safe_write.h"
+#include "image_io.h"
 
 namespace sectorin {
 
@@ -423,7 +424,7 @@ int exifOrientation(const std::vector<uchar>& b) {
     return 1;
 }
 
-int plainEncode(const cv::Mat& image, std::vector<uchar>& bytes) { return cv::imencode(".jpg", image, bytes) ? 1 : 0; }
+int plainEncode(const cv::Mat& image, std::vector<uchar>& bytes) { return corolane::encodeImage(".jpg", image, bytes) ? 1 : 0; }
 
 }  // namespace
 
@@ -449,7 +450,7 @@ int encodeJpeg(const cv::Mat& image, std::vector<uchar>& bytes, int bands) {
     std::vector<Stream> streams(bands);
     const auto work = [&](int k) {
         const cv::Mat rows = image.rowRange(k * bandRows, std::min(image.rows, (k + 1) * bandRows));
-        return cv::imencode(".jpg", rows, parts[k].bytes) && parse(parts[k].bytes, streams[k]) &&
+        return corolane::encodeImage(".jpg", rows, parts[k].bytes) && parse(parts[k].bytes, streams[k]) &&
                unitRows(streams[k]) == unit && decodeBand(streams[k], parts[k]);
     };
     std::vector<std::future<bool>> done;
@@ -505,7 +506,7 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     if (bandsRead) *bandsRead = 1;
     const auto plain = [&] {
         if (bandsRead) *bandsRead = 1;
-        return cv::imread(path, cv::IMREAD_COLOR);
+        return corolane::readImage(path, cv::IMREAD_COLOR);
     };
     std::vector<uchar> b;
     {
@@ -558,7 +559,7 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
         band[s.heightAt] = static_cast<uchar>(height >> 8);
         band[s.heightAt + 1] = static_cast<uchar>(height & 0xFF);
         appendStuffed(band, w.finish());
-        const cv::Mat image = cv::imdecode(band, cv::IMREAD_COLOR);
+        const cv::Mat image = corolane::decodeImage(band, cv::IMREAD_COLOR);
         if (image.type() != CV_8UC3 || image.cols != s.width || image.rows != height) return false;
         const int top = static_cast<int>((keepFrom - from) * unit);
         const int first = static_cast<int>(keepFrom * unit);
@@ -597,7 +598,7 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
 
 bool writeImageFile(const std::string& path, const cv::Mat& image) {
     std::vector<uchar> bytes;
-    if (image.empty() || !cv::imencode(std::filesystem::path(path).extension().string(), image, bytes)) return false;
+    if (image.empty() || !corolane::encodeImage(std::filesystem::path(path).extension().string(), image, bytes)) return false;
     return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         .empty();
 }

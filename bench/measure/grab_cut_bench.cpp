@@ -2,6 +2,9 @@
 // threshold, 8 iterations, empty models), on one thread and on all, and checks that both give
 // the same labels and models.
 // Usage: grab_cut_bench [repetitions]   (default 1; each figure is the fastest repetition)
+//        grab_cut_bench compare IMAGE...  (real crops, e.g. those the cutting tool makes of the derived
+//        sample scans: the library, ours with the reference max-flow and ours with reused trees,
+//        all cores; a bare cv2.grabCut of the same crops is timed by whole_run_bench.py)
 
 #include <algorithm>
 #include <chrono>
@@ -73,22 +76,31 @@ bool compareFiles(int count, char** files) {
             std::printf("%s: one label kind only, skipped\n", files[i]);
             continue;
         }
-        Result library{labels.clone(), {}, {}}, ours{labels.clone(), {}, {}};
+        Result library{labels.clone(), {}, {}}, reference{labels.clone(), {}, {}}, ours{labels.clone(), {}, {}};
         cv::theRNG().state = 0xFFFFFFFFULL;
         const double librarySeconds = secondsOf([&] {
             cv::grabCut(image, library.labels, cv::Rect(), library.background, library.foreground, kGrabCutIterations,
                         cv::GC_INIT_WITH_MASK);
         });
+        bool done = true;
         cv::theRNG().state = 0xFFFFFFFFULL;
-        bool done = false;
+        const double referenceSeconds = secondsOf([&] {
+            done = grabCutWithMask(image, reference.labels, reference.background, reference.foreground,
+                                   kGrabCutIterations, cv::getNumberOfCPUs(), MaxFlowKind::Reference) &&
+                   done;
+        });
+        cv::theRNG().state = 0xFFFFFFFFULL;
+        int reused = 0;
         const double ourSeconds = secondsOf([&] {
             done = grabCutWithMask(image, ours.labels, ours.background, ours.foreground, kGrabCutIterations,
-                                   cv::getNumberOfCPUs());
+                                   cv::getNumberOfCPUs(), MaxFlowKind::ReusedTrees, &reused) &&
+                   done;
         });
-        const bool identical = done && same(library, ours);
+        const bool identical = done && same(library, ours) && same(library, reference);
         allSame = allSame && identical;
-        std::printf("%s: %d x %d, library %.3fs, ours %.3fs, %s\n", files[i], image.cols, image.rows, librarySeconds,
-                    ourSeconds,
+        std::printf("%s: %d x %d, library %.3fs, reference max-flow %.3fs, reused trees %.3fs (%d of %d cuts), %s\n",
+                    files[i], image.cols, image.rows, librarySeconds, referenceSeconds, ourSeconds, reused,
+                    kGrabCutIterations,
                     !done       ? "DECLINED"
                     : identical ? "identical"
                                 : "DIFFERENT");

@@ -12,6 +12,8 @@
 #include "image_header.h"
 #include "safe_write.h"
 
+#include "image_io.h"
+
 namespace helpers {
 
 cv::Mat readImageWithin(const std::string& path, int flags, long long maxPixels) {
@@ -19,7 +21,7 @@ cv::Mat readImageWithin(const std::string& path, int flags, long long maxPixels)
     const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
     if (!size || size->pixels() > maxPixels) return cv::Mat();
     try {
-        return cv::imread(path, flags);
+        return corolane::readImage(path, flags);
     } catch (const cv::Exception&) {
         return cv::Mat();
     }
@@ -29,7 +31,7 @@ bool writeImageAtomically(const std::string& path, const cv::Mat& image) {
     // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.
     std::vector<uchar> bytes;
     try {
-        if (image.empty() || !cv::imencode(std::filesystem::path(path).extension().string(), image, bytes))
+        if (image.empty() || !corolane::encodeImage(std::filesystem::path(path).extension().string(), image, bytes))
             return false;
     } catch (const cv::Exception&) {
         return false;

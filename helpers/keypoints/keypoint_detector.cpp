@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "helper_io.h"
+#include "image_io.h"
 #include "petal_analysis.h"
 
 namespace helpers {

@@ -7,6 +7,7 @@
 
 #include "claw_picture.h"
 #include "helper_io.h"
+#include "image_io.h"
 #include "petal_analysis.h"
 
 namespace helpers {

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "grab_cut_max_flow.h"
+
 namespace petales {
 
 /// Threads for the segmentation: the value of COROLANE_THREADS when it is a positive integer
@@ -16,8 +18,11 @@ int segmentationThreads();
 /// the models and cv::theRNG() as they were, for a call the library would end with an error
 /// (wrong image or label types or sizes, a label value outside 0..3, a label kind without
 /// pixels, models that are not empty, a singular mixture, a failed k-means): the caller then
-/// makes the library's own call, which raises that error.
+/// makes the library's own call, which raises that error. `solver` chooses the max-flow; every
+/// kind gives the same result, the choice is there for tests and benchmarks; `reusedCuts`, when
+/// given, receives how many cuts started from the previous cut's trees.
 bool grabCutWithMask(const cv::Mat& image, cv::Mat& labels, cv::Mat& backgroundModel, cv::Mat& foregroundModel,
-                     int iterations, int threads);
+                     int iterations, int threads, MaxFlowKind solver = MaxFlowKind::ReusedTrees,
+                     int* reusedCuts = nullptr);
 
 }  // namespace petales

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_header.h"
+#include "image_io.h"
 #include "petales_constants.h"
 
 namespace petales {

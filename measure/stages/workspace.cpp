@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image_header.h"
+#include "image_io.h"
 #include "outside_program.h"
 #include "petales_constants.h"
 #include "safe_write.h"
@@ -18,7 +19,7 @@ bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
     // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.
     std::vector<uchar> bytes;
     try {
-        if (image.empty() || !cv::imencode(std::filesystem::path(name).extension().string(), image, bytes))
+        if (image.empty() || !corolane::encodeImage(std::filesystem::path(name).extension().string(), image, bytes))
             return false;
     } catch (const cv::Exception&) {
         return false;
@@ -45,7 +46,7 @@ cv::Mat readImage(const std::filesystem::path& path, int flags, std::int64_t max
     const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
     if (!size || size->pixels() > maxPixels) return cv::Mat();
     try {
-        return cv::imread(path.string(), flags);
+        return corolane::readImage(path.string(), flags);
     } catch (const cv::Exception&) {
         return cv::Mat();
     }

@@ -25,6 +25,7 @@ namespace {
 struct Comparison {
     bool declined = false;
     std::string difference;  // empty when the two calls agree
+    int reusedCuts = 0;      // cuts the reused-trees max-flow started from the previous one
 };
 
 std::string sameMatrices(const cv::Mat& a, const cv::Mat& b, const char* what) {
@@ -34,8 +35,9 @@ std::string sameMatrices(const cv::Mat& a, const cv::Mat& b, const char* what) {
     return {};
 }
 
-// Runs both on copies of `labels` from the same generator state.
-Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int threads, int iterations = 8) {
+// Runs the library and ours with `solver` on copies of `labels` from the same generator state.
+Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int threads, int iterations,
+                              MaxFlowKind solver) {
     const std::uint64_t seed = cv::theRNG().state;
     cv::Mat libraryLabels = labels.clone(), libraryBackground, libraryForeground;
     bool libraryFailed = false;
@@ -50,7 +52,8 @@ Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int t
     cv::theRNG().state = seed;
     cv::Mat ourLabels = labels.clone(), ourBackground, ourForeground;
     Comparison c;
-    c.declined = !grabCutWithMask(image, ourLabels, ourBackground, ourForeground, iterations, threads);
+    c.declined =
+        !grabCutWithMask(image, ourLabels, ourBackground, ourForeground, iterations, threads, solver, &c.reusedCuts);
     if (c.declined) {
         if (!libraryFailed)
             c.difference = "declined a call the library completes";
@@ -72,11 +75,20 @@ Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int t
     return c;
 }
 
-// The labels petales gives GrabCut: the dark surround probable foreground, the rest probable background.
-cv::Mat petalesLabels(const cv::Mat& image) {
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    return grabCutLabels(darkPixels(grey));
+// Every max-flow against the library; the first difference found, with the solver's name.
+Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int threads, int iterations = 8) {
+    const std::uint64_t seed = cv::theRNG().state;
+    Comparison c;
+    for (const auto& [solver, name] : {std::pair{MaxFlowKind::Reference, "reference max-flow: "},
+                                       std::pair{MaxFlowKind::ReusedTrees, "reused trees: "}}) {
+        cv::theRNG().state = seed;
+        c = compareWithLibrary(image, labels, threads, iterations, solver);
+        if (!c.difference.empty()) {
+            c.difference = name + c.difference;
+            break;
+        }
+    }
+    return c;
 }
 
 cv::Mat shrunk(const cv::Mat& image, int longestSide) {
@@ -85,6 +97,31 @@ cv::Mat shrunk(const cv::Mat& image, int longestSide) {
     cv::Mat out;
     cv::resize(image, out, cv::Size(), scale, scale, cv::INTER_AREA);
     return out;
+}
+
+// The bright objects of a dark scan, each cut out with a margin as the cutting tool does, at
+// most `longestSide` pixels long.
+std::vector<cv::Mat> objectCrops(const cv::Mat& scan, int longestSide) {
+    cv::Mat grey, bright, labels, stats, centroids;
+    cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, bright, 50, 255, cv::THRESH_BINARY);
+    const int count = cv::connectedComponentsWithStats(bright, labels, stats, centroids, 8);
+    std::vector<cv::Mat> crops;
+    for (int i = 1; i < count; ++i) {
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < static_cast<int>(scan.total() / 200)) continue;
+        cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                     stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        box = (box - cv::Point(20, 20) + cv::Size(40, 40)) & cv::Rect(0, 0, scan.cols, scan.rows);
+        crops.push_back(shrunk(scan(box).clone(), longestSide));
+    }
+    return crops;
+}
+
+// The labels petales gives GrabCut: the dark surround probable foreground, the rest probable background.
+cv::Mat petalesLabels(const cv::Mat& image) {
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    return grabCutLabels(darkPixels(grey));
 }
 
 // Small images of the kinds that make ties: noise, few colours, flat areas, lone pixels.
@@ -185,7 +222,7 @@ TEST(GrabCutWithMask, DeclinesWhatTheLibraryRejects) {
 
 TEST(GrabCutWithMask, GeneratedPetalsMatchTheLibrary) {
     using petal_synth::BladeShape;
-    int run = 0;
+    int run = 0, reused = 0;
     for (BladeShape shape : {BladeShape::Ovate, BladeShape::Elliptic, BladeShape::Obovate, BladeShape::Orbicular,
                              BladeShape::Narrow, BladeShape::VeryNarrow, BladeShape::Strap}) {
         for (std::uint64_t seed : {1u, 7u}) {
@@ -197,6 +234,7 @@ TEST(GrabCutWithMask, GeneratedPetalsMatchTheLibrary) {
             const Comparison c = compareWithLibrary(image, petalesLabels(image), 1 + run++ % 8);
             EXPECT_EQ(c.difference, "") << petal_synth::shapeName(shape) << " seed " << seed << ", " << image.size();
             EXPECT_FALSE(c.declined);
+            reused += c.reusedCuts;
         }
     }
     // Small petals drawn at the scanner's own resolution, with its noise and soft edges intact.
@@ -220,6 +258,8 @@ TEST(GrabCutWithMask, GeneratedPetalsMatchTheLibrary) {
     cv::theRNG().state = 0xFFFFFFFFULL;
     const Comparison c = compareWithLibrary(scan, petalesLabels(scan), 6);
     EXPECT_EQ(c.difference, "") << "sample scan";
+    // The comparison covers cuts carried on from earlier ones, not only cuts redone afresh.
+    EXPECT_GT(reused, 0);
 }
 
 TEST(GrabCutWithMask, SampleScanCropsMatchTheLibrary) {
@@ -242,6 +282,27 @@ TEST(GrabCutWithMask, SampleScanCropsMatchTheLibrary) {
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+// The objects of the dark scans made from real ones, cut out as petals are: real textures,
+// noise and outlines, where the reused trees must find the library's cut in every iteration.
+TEST(GrabCutWithMask, RealObjectCropsMatchTheLibrary) {
+    const fs::path derived = fs::path(SHARED_SAMPLES_DIR) / "derived";
+    if (!fs::is_directory(derived)) GTEST_SKIP() << "no derived sample scans on this machine";
+    int compared = 0, reused = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(derived)) {
+        const cv::Mat scan = cv::imread(entry.path().string(), cv::IMREAD_COLOR);
+        if (scan.empty()) continue;
+        for (const cv::Mat& crop : objectCrops(scan, 280)) {
+            cv::theRNG().state = 0xFFFFFFFFULL;
+            const Comparison c = compareWithLibrary(crop, petalesLabels(crop), 4);
+            EXPECT_EQ(c.difference, "") << entry.path().filename() << ", crop " << compared << ", " << crop.size();
+            reused += c.reusedCuts;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(reused, 0);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+# Fails when PROGRAM names imgcodecs among the shared libraries it needs.
+execute_process(COMMAND objdump -p ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "objdump cannot read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "NEEDED[ \t]+[^\n]+" needed "${dynamic}")
+foreach(line IN LISTS needed)
+  if(line MATCHES "imgcodecs")
+    message(FATAL_ERROR "${PROGRAM} loads ${line}")
+  endif()
+endforeach()
+list(LENGTH needed count)
+message(STATUS "${PROGRAM}: ${count} libraries needed, imgcodecs not among them")

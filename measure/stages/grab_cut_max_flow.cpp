@@ -1,0 +1,377 @@
+#include "grab_cut_max_flow.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace petales {
+
+namespace {
+
+using Vertex = PixelGraph::Vertex;
+using Edge = PixelGraph::Edge;
+constexpr int kTerminal = PixelGraph::kTerminal;
+constexpr int kOrphan = PixelGraph::kOrphan;
+
+// The library's MIN macro: with a NaN second argument it keeps the first.
+double minLikeLibrary(double a, double b) { return a > b ? b : a; }
+
+// The Boykov-Kolmogorov max-flow as the library runs it: its active queue, its tree growth,
+// augmentation and orphan adoption, step for step. Each vertex also keeps the vertex its parent
+// edge leads to, so walks up a tree do not wait on the edge's load. The search can start from
+// trees left by an earlier search (see ReusedTreesMaxFlow).
+class Search {
+public:
+    explicit Search(PixelGraph& graph, std::vector<Vertex*>& orphans)
+        : m_vtx(graph.vertices.get()),
+          m_edge(graph.edges.get()),
+          m_firstOf(graph.firstEdge.get()),
+          m_nil(m_vtx + graph.vertexCount),
+          m_nilCode(graph.vertexCount + 1),
+          m_orphans(orphans) {}
+
+    // The active queue is built behind the sentinel, then opened.
+    void beginQueue() {
+        m_nil->next = m_nilCode;
+        m_last = m_nil;
+    }
+    void activate(Vertex* u) {
+        if (!u->next) {
+            u->next = m_nilCode;
+            m_last->next = code(u);
+            m_last = u;
+        }
+    }
+    void openQueue() {
+        m_first = m_vtx + (m_nil->next - 1);
+        m_last->next = m_nilCode;
+        m_nil->next = 0;
+    }
+    void orphan(Vertex* v) {
+        m_orphans.push_back(v);
+        v->parent = kOrphan;
+    }
+
+    // Trees grown, paths augmented and orphans adopted until no path is left. False where the
+    // library's assertion on an augmenting path's capacity fails. With `kWakeBothTrees`, an
+    // orphan left without a parent also wakes the other tree's neighbours that could grow into
+    // it, so that no vertex is left out of a tree that could reach it; the library wakes only
+    // its own tree's.
+    template <bool kWakeBothTrees>
+    bool run(int& currTs);
+    // New parents for the orphans, the last found first.
+    template <bool kWakeBothTrees>
+    void adopt(int currTs);
+
+private:
+    int code(const Vertex* v) const { return static_cast<int>(v - m_vtx) + 1; }
+    int index(const Vertex* v) const { return static_cast<int>(v - m_vtx); }
+
+    Vertex* const m_vtx;
+    Edge* const m_edge;
+    const int* const m_firstOf;
+    Vertex* const m_nil;
+    const int m_nilCode;
+    std::vector<Vertex*>& m_orphans;
+    Vertex* m_first = nullptr;
+    Vertex* m_last = nullptr;
+};
+
+template <bool kWakeBothTrees>
+bool Search::run(int& currTs) {
+    Vertex* const vtx = m_vtx;
+    Edge* const edge = m_edge;
+    const int* const firstOf = m_firstOf;
+    Vertex* const nil = m_nil;
+    const int nilCode = m_nilCode;
+    for (;;) {
+        Vertex* v;
+        Vertex* u;
+        int e0 = -1, ei = 0, ej = 0;
+        std::uint8_t vt;
+
+        // Grow the source and sink trees until an edge joins them.
+        while (m_first != nil) {
+            v = m_first;
+            if (v->parent) {
+                vt = v->t;
+                for (ei = firstOf[index(v)]; ei != 0; ei = edge[ei].next) {
+                    if (edge[ei ^ vt].weight == 0) continue;
+                    u = vtx + edge[ei].dst;
+                    if (!u->parent) {
+                        u->t = vt;
+                        u->parent = ei ^ 1;
+                        u->parentVertex = index(v);
+                        u->ts = v->ts;
+                        u->dist = v->dist + 1;
+                        if (!u->next) {
+                            u->next = nilCode;
+                            m_last->next = code(u);
+                            m_last = u;
+                        }
+                        continue;
+                    }
+                    if (u->t != vt) {
+                        e0 = ei ^ vt;
+                        break;
+                    }
+                    if (u->dist > v->dist + 1 && u->ts <= v->ts) {
+                        u->parent = ei ^ 1;
+                        u->parentVertex = index(v);
+                        u->ts = v->ts;
+                        u->dist = v->dist + 1;
+                    }
+                }
+                if (e0 > 0) break;
+            }
+            m_first = vtx + (m_first->next - 1);
+            v->next = 0;
+        }
+        if (e0 <= 0) break;
+
+        // The path's bottleneck: k = 1 walks the source tree, k = 0 the sink tree.
+        double minWeight = edge[e0].weight;
+        if (!(minWeight > 0)) return false;
+        for (int k = 1; k >= 0; --k) {
+            for (v = vtx + edge[e0 ^ k].dst;; v = vtx + v->parentVertex) {
+                if ((ei = v->parent) < 0) break;
+                minWeight = minLikeLibrary(minWeight, edge[ei ^ k].weight);
+                if (!(minWeight > 0)) return false;
+            }
+            minWeight = minLikeLibrary(minWeight, std::fabs(v->weight));
+            if (!(minWeight > 0)) return false;
+        }
+
+        // Push the flow and collect the vertices cut from their trees.
+        edge[e0].weight -= minWeight;
+        edge[e0 ^ 1].weight += minWeight;
+        for (int k = 1; k >= 0; --k) {
+            for (v = vtx + edge[e0 ^ k].dst;; v = vtx + ej) {
+                if ((ei = v->parent) < 0) break;
+                ej = v->parentVertex;
+                edge[ei ^ (k ^ 1)].weight += minWeight;
+                if ((edge[ei ^ k].weight -= minWeight) == 0) orphan(v);
+            }
+            v->weight = v->weight + minWeight * (1 - k * 2);
+            if (v->weight == 0) orphan(v);
+        }
+
+        adopt<kWakeBothTrees>(++currTs);
+    }
+    return true;
+}
+
+template <bool kWakeBothTrees>
+inline void Search::adopt(int currTs) {
+    Vertex* const vtx = m_vtx;
+    Edge* const edge = m_edge;
+    const int* const firstOf = m_firstOf;
+    Vertex* u;
+    int ei, ej;
+    while (!m_orphans.empty()) {
+        Vertex* v2 = m_orphans.back();
+        m_orphans.pop_back();
+        int d, minDist = INT_MAX, newParentVertex = 0;
+        int e0 = 0;
+        const std::uint8_t vt = v2->t;
+        for (ei = firstOf[index(v2)]; ei != 0; ei = edge[ei].next) {
+            if (edge[ei ^ (vt ^ 1)].weight == 0) continue;
+            Vertex* const candidate = vtx + edge[ei].dst;
+            u = candidate;
+            if (u->t != vt || u->parent == 0) continue;
+            for (d = 0;;) {
+                if (u->ts == currTs) {
+                    d += u->dist;
+                    break;
+                }
+                ej = u->parent;
+                d++;
+                if (ej < 0) {
+                    if (ej == kOrphan) {
+                        d = INT_MAX - 1;
+                    } else {
+                        u->ts = currTs;
+                        u->dist = 1;
+                    }
+                    break;
+                }
+                u = vtx + u->parentVertex;
+            }
+            if (++d < INT_MAX) {
+                if (d < minDist) {
+                    minDist = d;
+                    e0 = ei;
+                    newParentVertex = index(candidate);
+                }
+                for (u = candidate; u->ts != currTs; u = vtx + u->parentVertex) {
+                    u->ts = currTs;
+                    u->dist = --d;
+                }
+            }
+        }
+        if ((v2->parent = e0) > 0) {
+            v2->parentVertex = newParentVertex;
+            v2->ts = currTs;
+            v2->dist = minDist;
+            continue;
+        }
+        v2->ts = 0;
+        for (ei = firstOf[index(v2)]; ei != 0; ei = edge[ei].next) {
+            u = vtx + edge[ei].dst;
+            ej = u->parent;
+            if (!ej) continue;
+            if (u->t != vt) {
+                if (kWakeBothTrees && edge[ei ^ (u->t ^ 1)].weight != 0) activate(u);
+                continue;
+            }
+            if (edge[ei ^ (vt ^ 1)].weight != 0) activate(u);
+            if (ej > 0 && u->parentVertex == index(v2)) orphan(u);
+        }
+    }
+}
+
+// Trees grown afresh for every cut, as the library does.
+class ReferenceMaxFlow : public MaxFlowSolver {
+public:
+    bool cut(PixelGraph& graph, const double* terminals) override {
+        graph.restoreEdges();
+        Vertex* vtx = graph.vertices.get();
+        parallelRange(graph.vertexCount, [&](int v0, int v1) {
+            for (int v = v0; v < v1; ++v) vtx[v] = Vertex{0, 0, 0, 0, 0, 0, terminals[v]};
+        });
+        vtx[graph.vertexCount] = Vertex{0, 0, 0, 0, 0, 0, 0.0};
+        return fromScratch(graph, m_orphans);
+    }
+
+    // The library's start: the vertices with a terminal capacity active in their trees, in order.
+    static bool fromScratch(PixelGraph& graph, std::vector<Vertex*>& orphans) {
+        Vertex* const vtx = graph.vertices.get();
+        Search search(graph, orphans);
+        search.beginQueue();
+        for (int i = 0; i < graph.vertexCount; ++i) {
+            Vertex* v = vtx + i;
+            v->ts = 0;
+            if (v->weight != 0) {
+                search.activate(v);
+                v->dist = 1;
+                v->parent = kTerminal;
+                v->t = v->weight < 0;
+            } else {
+                v->parent = 0;
+            }
+        }
+        search.openQueue();
+        orphans.clear();
+        int currTs = 0;
+        return search.run<false>(currTs);
+    }
+
+private:
+    std::vector<Vertex*> m_orphans;
+};
+
+// Trees kept from one cut to the next (Kohli and Torr's dynamic graph cuts): between GrabCut's
+// iterations only the terminal capacities change, so the flow of the previous cut stays a
+// valid flow once each vertex's residual terminal capacity takes the change, and only the
+// vertices that change tree need repair. Where the maximum flow leaves vertices in neither
+// tree, several minimum cuts exist and the library's choice among them depends on the order of
+// its search: that cut is redone by the reference search, whose trees the next cut starts from.
+class ReusedTreesMaxFlow : public MaxFlowSolver {
+public:
+    bool cut(PixelGraph& graph, const double* terminals) override {
+        const int n = graph.vertexCount;
+        if (m_previous.empty() || anyNaN(terminals, n) || m_ts > INT_MAX / 4) return redo(graph, terminals);
+        Search search(graph, m_orphans);
+        repair(graph, terminals, search);
+        const bool ran = search.run<true>(m_ts);
+        if (!ran || anyFree(graph)) return redo(graph, terminals);
+        m_previous.assign(terminals, terminals + n);
+        ++m_reused;
+        return true;
+    }
+    int reusedCuts() const override { return m_reused; }
+
+private:
+    bool redo(PixelGraph& graph, const double* terminals) {
+        m_previous.clear();
+        if (!m_reference.cut(graph, terminals)) return false;
+        // Residuals that are not numbers cannot be carried on from.
+        if (!anyNaN(terminals, graph.vertexCount)) m_previous.assign(terminals, terminals + graph.vertexCount);
+        m_ts = 0;
+        const Vertex* vtx = graph.vertices.get();
+        for (int i = 0; i < graph.vertexCount; ++i) m_ts = std::max(m_ts, vtx[i].ts);
+        return true;
+    }
+
+    static bool anyNaN(const double* values, int n) {
+        for (int i = 0; i < n; ++i)
+            if (std::isnan(values[i])) return true;
+        return false;
+    }
+    // The flow out of vertex `i` along its edges, which its terminals bring in: each pair of
+    // opposite edges shares one capacity, so the flow is half the difference of their residuals.
+    static double edgeOutflow(const PixelGraph& graph, int i) {
+        double flow = 0;
+        for (int e = graph.firstEdge[i]; e != 0; e = graph.edges[e].next)
+            flow += (graph.edges[e ^ 1].weight - graph.edges[e].weight) / 2;
+        return flow;
+    }
+    static bool anyFree(const PixelGraph& graph) {
+        const Vertex* vtx = graph.vertices.get();
+        for (int i = 0; i < graph.vertexCount; ++i)
+            if (vtx[i].parent == 0) return true;
+        return false;
+    }
+
+    // Each vertex's residual terminal capacity takes the change of its capacity; a vertex left
+    // with one becomes a child of that terminal, in that terminal's tree, and is searched from
+    // when that is a new tree for it. A vertex whose parent changed tree is an orphan.
+    void repair(PixelGraph& graph, const double* terminals, Search& search) {
+        Vertex* const vtx = graph.vertices.get();
+        const int n = graph.vertexCount;
+        const int ts = ++m_ts;
+        m_orphans.clear();
+        search.beginQueue();
+        for (int i = 0; i < n; ++i) {
+            if (terminals[i] == m_previous[i]) continue;
+            Vertex* v = vtx + i;
+            // An infinite capacity hides the flow through it: that flow is read from the edges.
+            if (std::isfinite(m_previous[i]))
+                v->weight = v->weight + (terminals[i] - m_previous[i]);
+            else
+                v->weight = terminals[i] - edgeOutflow(graph, i);
+            if (v->weight == 0) {
+                if (v->parent == kTerminal) search.orphan(v);
+                continue;
+            }
+            const std::uint8_t t = v->weight < 0;
+            if (v->parent == 0 || v->t != t) search.activate(v);
+            v->t = t;
+            v->parent = kTerminal;
+            v->ts = ts;
+            v->dist = 1;
+        }
+        for (int i = 0; i < n; ++i) {
+            Vertex* v = vtx + i;
+            if (v->parent > 0 && vtx[v->parentVertex].t != v->t) search.orphan(v);
+        }
+        search.adopt<true>(ts);
+        search.openQueue();
+    }
+
+    ReferenceMaxFlow m_reference;
+    std::vector<double> m_previous;  // the terminal capacities of the last cut; empty when it cannot be reused
+    std::vector<Vertex*> m_orphans;
+    int m_ts = 0;  // above every vertex's time stamp
+    int m_reused = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind) {
+    if (kind == MaxFlowKind::ReusedTrees) return std::make_unique<ReusedTreesMaxFlow>();
+    return std::make_unique<ReferenceMaxFlow>();
+}
+
+}  // namespace petales
