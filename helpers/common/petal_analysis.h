@@ -26,7 +26,11 @@ struct AnalysisResult {
     std::string error;  // why there is no result
 };
 
-// Petal mask of a colour crop: the largest region brighter than the background, holes
+// Grey level above which a pixel of `grey` is petal: halfway between the dark surround and the
+// petal, never below kDarkGrey.
+int petalThreshold(const cv::Mat& grey);
+
+// Petal mask of a colour crop: the largest region brighter than petalThreshold, holes
 // filled; empty when there is no region of at least `minArea` pixels.
 cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea = 2000);
 
