@@ -602,6 +602,54 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     return result;
 }
 
+namespace {
+
+// Share of the petal that its mirror image about the line through `centre` along `dir` covers.
+double mirrorOverlap(const cv::Mat& mask, cv::Point2d centre, cv::Point2d dir) {
+    // Reflection p' = c + 2 ((p - c).d) d - (p - c).
+    const double a = 2 * dir.x * dir.x - 1, b = 2 * dir.x * dir.y, d = 2 * dir.y * dir.y - 1;
+    const cv::Mat m = (cv::Mat_<double>(2, 3) << a, b, centre.x - a * centre.x - b * centre.y, b, d,
+                       centre.y - b * centre.x - d * centre.y);
+    cv::Mat mirrored;
+    cv::warpAffine(mask, mirrored, m, mask.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+    const int total = cv::countNonZero(mask);
+    return total ? double(cv::countNonZero(mirrored & mask)) / total : 0.0;
+}
+
+}  // namespace
+
+std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why) {
+    const cv::Mat mask = petalMaskOf(bgr);
+    if (mask.empty()) {
+        why = "no petal found: nothing brighter than the background";
+        return std::nullopt;
+    }
+    const cv::Moments m = cv::moments(mask, true);
+    const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
+    const double theta = 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02);
+    const cv::Point2d along(std::cos(theta), std::sin(theta)), across(-along.y, along.x);
+    // A petal is symmetric about the line from its base to its apex, whether that runs along its
+    // length or, for a petal wider than long, across it.
+    const double symAlong = mirrorOverlap(mask, centre, along), symAcross = mirrorOverlap(mask, centre, across);
+    constexpr double kClearlyMoreSymmetric = 0.02;
+    if (std::abs(symAlong - symAcross) < kClearlyMoreSymmetric) {
+        why = "no claw found, and the outline is as symmetric across as along: apex and base cannot be told apart";
+        return std::nullopt;
+    }
+    const cv::Point2d axis = symAlong > symAcross ? along : across;
+    // Of the two ends, the notched one is the apex.
+    bool notchedPlus = false, notchedMinus = false;
+    const cv::Point2d endPlus = extremePoint(mask, centre, axis, 5.0),
+                      endMinus = extremePoint(mask, centre, -axis, 5.0);
+    findApex(mask, endMinus, axis, 0.0, notchedPlus);
+    findApex(mask, endPlus, -axis, 0.0, notchedMinus);
+    if (notchedPlus == notchedMinus) {
+        why = "no claw found, and no notch at either end: apex and base cannot be told apart";
+        return std::nullopt;
+    }
+    return notchedPlus ? endMinus : endPlus;
+}
+
 cv::Mat clawMaskOf(const PetalAnalysis& p) { return clawRegion(p.petalMask, p.base, p.axis, p.junctionPx); }
 
 }  // namespace helpers

@@ -39,6 +39,11 @@ cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea = 2000);
 // even when that end shows no stalk of its own (the junction is then unknown and left at 0).
 AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint = std::nullopt);
 
+// For a petal without a claw: a point at its base, decided from the outline alone. The axis is
+// the petal's line of symmetry, along or across its length; of its two ends the notched one is
+// the apex. Nothing, and the reason in `why`, when the outline does not decide.
+std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why);
+
 // The claw: petal pixels between the base and the junction, connected to the base.
 cv::Mat clawMaskOf(const PetalAnalysis& petal);
 
