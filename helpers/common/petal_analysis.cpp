@@ -178,8 +178,13 @@ BaseEnd examineBottom(const Frame& f) {
     }
 
     if (e.thin) {
-        // A petiole does not widen into the blade: it ends where the blade begins.
-        e.junction = stalk - 0.5;
+        // A petiole does not widen into the blade: it ends where the blade begins, judged by the
+        // stalk's own width rather than by a knob at its end.
+        const double stalkLevel = 1.15 * med + 1.5;
+        int end = s0;
+        for (int k = s0; k < stalk; ++k)
+            if (smooth(k) <= stalkLevel) end = k + 1;
+        e.junction = end - 0.5;
         e.clawWidth = med;
     } else {
         // Straight-line fit of the stalk's width, so a widening claw is followed. The fit starts
