@@ -69,6 +69,47 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A wide ovate blade, wider than long, with a pointed tip, on a paler claw that widens toward it.
+Case wideOvatePaleClaw() {
+    Case c = tapered("wide ovate, pale widening claw", BladeShape::Ovate, 0, 1.6, 1.2, 1.5);
+    c.design.bladeLengthMm = 10;
+    c.design.widthMm = 11.6;
+    c.design.widestAt = 0.32;
+    c.design.squareness = 1.4;  // a pointed tip
+    c.design.colour = {40, 200, 235};
+    c.design.clawColour = {170, 228, 240};
+    c.design.veinShade = 0.85;
+    return c;
+}
+
+// A white ovate blade on a very short claw, its edges softened as a scanner's focus does.
+Case shortClawSoftEdges() {
+    Case c = tapered("ovate, very short claw, soft edges", BladeShape::Ovate, 0, 0.4, 1.1, 1.2);
+    c.design.bladeLengthMm = 17;
+    c.design.widthMm = 12;
+    c.design.widestAt = 0.38;
+    c.design.colour = {238, 240, 242};
+    c.design.veinShade = 0.85;
+    c.design.blurSigmaPx = 0.7;
+    return c;
+}
+
+// A claw drawn out as a leaf's petiole, greener than the blade.
+Case onThinPetiole() {
+    Case c = tapered("elliptic on a long thin petiole", BladeShape::Elliptic, 30, 5.0, 0.35, 0.35);
+    c.design.clawColour = {150, 215, 190};
+    c.design.veinShade = 0.88;
+    return c;
+}
+
+// The scanner's bright edge strip along the crop's side by the claw.
+Case byAnEdgeStrip() {
+    Case c = make("obovate by a bright edge strip", BladeShape::Obovate, 0);
+    c.design.stripSide = petal_synth::CropSide::Bottom;
+    c.design.veinShade = 0.88;
+    return c;
+}
+
 }  // namespace
 
 std::vector<Case> accuracyCases() {
@@ -87,6 +128,10 @@ std::vector<Case> accuracyCases() {
         make("orbicular notched, lying left", BladeShape::Orbicular, 270, 0.7),
         tapered("elliptic tapered claw", BladeShape::Elliptic, 0, 2.5, 0.5, 1.3),
         tapered("obovate tapered claw, sideways", BladeShape::Obovate, 90, 1.8, 0.45, 1.1),
+        wideOvatePaleClaw(),
+        shortClawSoftEdges(),
+        onThinPetiole(),
+        byAnEdgeStrip(),
     };
 }
 

@@ -36,7 +36,8 @@ struct Row {
 };
 
 // The table of petals the accuracy test measures: every shape family, notches, a short claw,
-// claws widening toward the blade, crops lying sideways and upside down.
+// claws widening toward the blade, crops lying sideways and upside down, and what real scans show:
+// veins, a claw of another tint, soft edges, a thin petiole, the scanner's bright edge strip.
 std::vector<Case> accuracyCases();
 // A larger varied set, reproducible from the seed.
 std::vector<Case> variedCases(int count, unsigned seed);
