@@ -1,29 +1,60 @@
-// The measurement chain with the default helpers on a larger set of generated petals: a
-// Markdown table of truth, measure and error, then the median and maximum error per measure.
-// Usage: accuracy_bench [count] [seed]
+// The measurement chain with the default helpers on generated petals: a Markdown table of truth,
+// measure and error, the median and maximum error per measure, and for each petal whether it is
+// at the accuracy ceiling or, if not, what limit it meets and why.
+// Usage: accuracy_bench              the grid of shapes, width over length and claws, and the accuracy cases
+//        accuracy_bench COUNT [SEED] a varied set of COUNT petals
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "accuracy_chain.h"
 
+namespace {
+
+// Cases of the grid that miss the ceiling for a reason of the method or of the drawing, not of
+// a fault; each with that reason.
+const std::map<std::string, std::string>& knownLimits() {
+    static const std::map<std::string, std::string> limits = {};
+    return limits;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 28;
+    const bool grid = argc < 2;
+    const int count = grid ? 0 : std::max(1, std::atoi(argv[1]));
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2024u;
     const accuracy::Programs programs{PETALES_PROGRAM, SEGMENTER_PROGRAM, KEYPOINT_PROGRAM, "", ""};
     const auto scratch = std::filesystem::temp_directory_path() / "corolane_accuracy_bench";
+    std::vector<accuracy::Case> cases = grid ? accuracy::gridCases() : accuracy::variedCases(count, seed);
+    if (grid)
+        for (const accuracy::Case& c : accuracy::accuracyCases()) cases.push_back(c);
     std::vector<accuracy::Row> rows;
     const auto start = std::chrono::steady_clock::now();
-    for (const accuracy::Case& c : accuracy::variedCases(count, seed)) {
+    for (const accuracy::Case& c : cases) {
         rows.push_back(accuracy::measureCase(programs, (scratch / "run").string(), c));
         std::cerr << "." << std::flush;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cerr << "\n";
-    std::cout << accuracy::markdownTable(rows) << "\n"
-              << accuracy::errorSummary(rows) << "\n"
-              << count << " petals in " << seconds << " s\n";
+    std::cout << accuracy::markdownTable(rows) << "\n" << accuracy::errorSummary(rows) << "\n";
+    std::cout << "| petal | at the ceiling | limit |\n|---|---|---|\n";
+    int atCeiling = 0;
+    for (const accuracy::Row& r : rows) {
+        const std::string off = accuracy::offTheCeiling(r);
+        const auto limit = knownLimits().find(r.petal.name);
+        atCeiling += off.empty();
+        std::cout << "| " << r.petal.name << " | " << (off.empty() ? "yes" : "no: " + off) << " | "
+                  << (off.empty()                    ? ""
+                      : limit != knownLimits().end() ? limit->second
+                                                     : "not explained")
+                  << " |\n";
+    }
+    std::cout << "\n"
+              << atCeiling << " of " << rows.size() << " petals at the ceiling; " << rows.size() << " petals in "
+              << seconds << " s\n";
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     return 0;

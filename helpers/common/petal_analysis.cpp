@@ -94,6 +94,7 @@ struct BaseEnd {
     double stalkLength = 0;  // rows from the end until the width clearly grows
     double junction = 0;     // distance from the base row's centre to the claw's upper edge
     double clawWidth = 0;
+    double topWidth = 0;     // at the junction, for a claw whose sides run straight; 0 for a petiole, which may bend
     bool thin = false;       // much narrower than the blade, as a leaf's petiole
     bool needsTint = false;  // thin and rather short: a claw only in a tint of its own
     const char* why = "";    // why this end is no claw
@@ -216,6 +217,7 @@ BaseEnd examineBottom(const Frame& f) {
         }
         e.junction = d - 0.5;
         e.clawWidth = fit((d + d0) / 2);
+        if (d0 == 0) e.topWidth = fit(d);  // a cut end's axis is less sure
     }
 
     if (e.junction - d0 < 8) return e.why = "short junction", e;
@@ -337,13 +339,18 @@ std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre) 
 
 // The claw of a candidate: petal pixels no farther than `junction` along `axis` from `base`, joined to the
 // base; empty when no such pixel lies near the base.
-cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis, double junction) {
+cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis, double junction,
+                   double halfWidth = 0) {
+    const cv::Point2d across(-axis.y, axis.x);
     cv::Mat below = cv::Mat::zeros(petalMask.size(), CV_8UC1);
     for (int y = 0; y < below.rows; ++y) {
         const uchar* in = petalMask.ptr<uchar>(y);
         uchar* out = below.ptr<uchar>(y);
-        for (int x = 0; x < below.cols; ++x)
-            if (in[x] && (cv::Point2d(x, y) - base).dot(axis) <= junction) out[x] = 255;
+        for (int x = 0; x < below.cols; ++x) {
+            const cv::Point2d d = cv::Point2d(x, y) - base;
+            if (in[x] && d.dot(axis) <= junction && (halfWidth <= 0 || std::abs(d.dot(across)) <= halfWidth))
+                out[x] = 255;
+        }
     }
     // Only the part joined to the base: a lobe hanging beside the claw is not claw.
     cv::Point seed(int(std::lround(base.x)), int(std::lround(base.y)));
@@ -602,6 +609,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     p.base = baseOf(*best);
     p.junctionPx = best->end.junction;
     p.clawWidthPx = best->end.clawWidth;
+    p.clawTopWidthPx = best->end.topWidth;
     p.apex = findApex(mask, p.base, p.axis, p.junctionPx, p.notched);
     result.petal = p;
     return result;
@@ -655,6 +663,10 @@ std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why)
     return notchedPlus ? endMinus : endPlus;
 }
 
-cv::Mat clawMaskOf(const PetalAnalysis& p) { return clawRegion(p.petalMask, p.base, p.axis, p.junctionPx); }
+// The blade's shoulders beside the junction are not claw: a claw with straight sides is kept within them,
+// so one row more or less at the junction does not widen it.
+cv::Mat clawMaskOf(const PetalAnalysis& p) {
+    return clawRegion(p.petalMask, p.base, p.axis, p.junctionPx, p.clawTopWidthPx > 0 ? p.clawTopWidthPx / 2 + 0.5 : 0);
+}
 
 }  // namespace helpers

@@ -135,6 +135,32 @@ std::vector<Case> accuracyCases() {
     };
 }
 
+std::vector<Case> gridCases() {
+    std::vector<Case> cases;
+    const BladeShape shapes[] = {BladeShape::Ovate, BladeShape::Elliptic, BladeShape::Obovate};
+    struct Kind {
+        const char* name;
+        double topShare;  // claw width at the junction over its width at the free end, 0 straight
+    };
+    const Kind kinds[] = {{"straight", 0}, {"widening", 1.8}, {"narrowing", 0.6}};
+    unsigned seed = 500;
+    for (BladeShape shape : shapes)
+        for (double ratio : {0.3, 0.7, 1.3})
+            for (double clawMm : {0.3, 1.0, 3.0, 8.0})
+                for (const Kind& kind : kinds) {
+                    std::ostringstream name;
+                    name << petal_synth::shapeName(shape) << " w/l " << ratio << ", claw " << clawMm << " mm "
+                         << kind.name;
+                    Case c = make(name.str(), shape, 0, 0, clawMm, seed++);
+                    c.design.bladeLengthMm = 12;
+                    c.design.widthMm = ratio * 12;
+                    c.design.clawWidthMm = std::min(0.8, 0.2 * c.design.widthMm);
+                    c.design.clawTopWidthMm = kind.topShare * c.design.clawWidthMm;
+                    cases.push_back(c);
+                }
+    return cases;
+}
+
 std::vector<Case> variedCases(int count, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0, 1);
@@ -286,6 +312,23 @@ Row measureCase(const Programs& programs, const std::string& folder, const Case&
 }
 
 double relativeError(double measured, double truth) { return (measured - truth) / truth; }
+
+std::string offTheCeiling(const Row& r) {
+    if (!r.measured.ok) return "no values: " + r.measured.error;
+    const auto& t = r.truth;
+    const auto& m = r.measured;
+    std::string off;
+    auto check = [&](const char* name, double measured, double truth, double rel) {
+        if (std::abs(measured - truth) > rel * truth + 0.005)
+            off += std::string(off.empty() ? "" : ", ") + name + " " + pct(relativeError(measured, truth));
+    };
+    check("width", m.widthMm, t.widthChordMm, 0.01);
+    check("length", m.lengthMm, t.lengthWithClawMm, 0.01);
+    check("length without claw", m.lengthWithoutClawMm, t.lengthWithoutClawMm, 0.01);
+    check("claw", m.clawMm, t.clawLengthMm, 0.03);
+    if (std::abs(m.notchMm - t.notchDepthMm) > 0.055) off += std::string(off.empty() ? "" : ", ") + "notch";
+    return off;
+}
 
 std::string markdownTable(const std::vector<Row>& rows) {
     std::ostringstream os;
