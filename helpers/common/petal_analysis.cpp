@@ -96,11 +96,14 @@ struct BaseEnd {
     double clawWidth = 0;
     double topWidth = 0;     // at the junction, for a claw whose sides run straight; 0 for a petiole, which may bend
     bool thin = false;       // much narrower than the blade, as a leaf's petiole
-    bool needsTint = false;  // thin and rather short: a claw only in a tint of its own
+    bool petiole = false;    // thin and only a few pixels wide
+    bool needsTint = false;  // a petiole rather short: a claw only in a tint of its own
     const char* why = "";    // why this end is no claw
     int cutRows = 0;         // rows at the end cut by the crop's border
     cv::Point2d base;        // in the turned frame
 };
+
+constexpr double kPetiolePx = 16;  // narrower than this (0.34 mm at 1200 dpi), a stalk is read as a petiole
 
 BaseEnd examineBottom(const Frame& f) {
     BaseEnd e;
@@ -147,9 +150,12 @@ BaseEnd examineBottom(const Frame& f) {
     // A claw is a fair share of the blade's width; a much thinner stalk counts only when it is
     // several times longer than wide, like a leaf's petiole, not a short drawn-out tip.
     e.thin = w0 < 0.06 * widest;
-    if (e.thin && (stalk < 4 * w0 || stalk < 0.04 * span)) return e.why = "thin", e;
-    // A shorter one only when its own tint sets it apart from the blade (checked by the caller).
-    e.needsTint = e.thin && (stalk < 10 * w0 || stalk < 0.12 * span);
+    // A stalk of a few pixels, as a leaf's petiole or a drawn-out tip is: several times longer than
+    // wide to count, and a shorter one only when its own tint sets it apart from the blade (checked by
+    // the caller). A claw that is merely narrow beside a wide blade is read like any other.
+    e.petiole = e.thin && w0 < kPetiolePx;
+    if (e.petiole && (stalk < 4 * w0 || stalk < 0.04 * span)) return e.why = "thin", e;
+    e.needsTint = e.petiole && (stalk < 10 * w0 || stalk < 0.12 * span);
 
     std::vector<double> ws;
     int singleRun = 0;
@@ -163,10 +169,10 @@ BaseEnd examineBottom(const Frame& f) {
     // A taper, not a stalk; a short one must be steadier still, or the rounded end of a lobe would pass.
     // A petiole's few pixels of width vary with every knob and bend by more than a quarter.
     const double spread = quantile(ws, 0.9) - quantile(ws, 0.1);
-    const double allowed = std::max(0.25 * med + 2, e.thin ? 0.035 * widest : 0.0);
+    const double allowed = std::max(0.25 * med + 2, e.petiole ? 0.035 * widest : 0.0);
     if (spread > allowed || (stalk - d0 < 20 && spread > 0.15 * med + 2)) {
-        // A claw widening steadily toward the blade: steady about a straight line of gentle slope,
-        // where the rounded end of a lobe or a blade's tip curves.
+        // A claw widening or narrowing steadily toward the blade: steady about a straight line of
+        // gentle slope, where the rounded end of a lobe or a blade's tip curves.
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         const double n = double(ws.size());
         for (size_t i = 0; i < ws.size(); ++i) sx += double(i), sy += ws[i], sxx += double(i) * i, sxy += i * ws[i];
@@ -175,10 +181,10 @@ BaseEnd examineBottom(const Frame& f) {
         std::vector<double> residual;
         for (size_t i = 0; i < ws.size(); ++i) residual.push_back(ws[i] - (icpt + slope * double(i)));
         const double wobble = quantile(residual, 0.9) - quantile(residual, 0.1);
-        if (slope < 0 || slope > 1.0 || wobble > 0.12 * med + 2) return e.why = "spread", e;
+        if (std::abs(slope) > 1.0 || wobble > 0.12 * med + 2) return e.why = "spread", e;
     }
 
-    if (e.thin) {
+    if (e.petiole) {
         // A petiole does not widen into the blade: it ends where the blade begins, judged by the
         // stalk's own width rather than by a knob at its end.
         const double stalkLevel = 1.15 * med + 1.5;
