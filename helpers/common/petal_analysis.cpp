@@ -94,7 +94,7 @@ struct BaseEnd {
     double stalkLength = 0;  // rows from the end until the width clearly grows
     double junction = 0;     // distance from the base row's centre to the claw's upper edge
     double clawWidth = 0;
-    double topWidth = 0;     // at the junction, for a claw whose sides run straight; 0 for a petiole, which may bend
+    double topWidth = 0;     // widest, for a claw whose sides run straight; 0 for a petiole, which may bend
     bool thin = false;       // much narrower than the blade, as a leaf's petiole
     bool petiole = false;    // thin and only a few pixels wide
     bool needsTint = false;  // a petiole rather short: a claw only in a tint of its own
@@ -173,6 +173,11 @@ BaseEnd examineBottom(const Frame& f) {
     if (spread > allowed || (stalk - d0 < 20 && spread > 0.15 * med + 2)) {
         // A claw widening or narrowing steadily toward the blade: steady about a straight line of
         // gentle slope, where the rounded end of a lobe or a blade's tip curves.
+        // A claw narrowing toward the blade is read up to its neck, not into the blade beyond.
+        size_t neck = 0;
+        for (size_t i = 1; i < ws.size(); ++i)
+            if (smooth(s0 + int(i)) <= smooth(s0 + int(neck))) neck = i;
+        if (neck >= 10 && smooth(s0 + int(neck)) < 0.85 * smooth(s0)) ws.resize(neck + 1);
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         const double n = double(ws.size());
         for (size_t i = 0; i < ws.size(); ++i) sx += double(i), sy += ws[i], sxx += double(i) * i, sxy += i * ws[i];
@@ -181,7 +186,8 @@ BaseEnd examineBottom(const Frame& f) {
         std::vector<double> residual;
         for (size_t i = 0; i < ws.size(); ++i) residual.push_back(ws[i] - (icpt + slope * double(i)));
         const double wobble = quantile(residual, 0.9) - quantile(residual, 0.1);
-        if (std::abs(slope) > 1.0 || wobble > 0.12 * med + 2) return e.why = "spread", e;
+        // Narrowing toward the blade may be steeper: no tip or lobe narrows away from its end.
+        if (slope > 1.0 || slope < -2.5 || wobble > 0.12 * med + 2) return e.why = "spread", e;
     }
 
     if (e.petiole) {
@@ -223,7 +229,7 @@ BaseEnd examineBottom(const Frame& f) {
         }
         e.junction = d - 0.5;
         e.clawWidth = fit((d + d0) / 2);
-        if (d0 == 0) e.topWidth = fit(d);  // a cut end's axis is less sure
+        if (d0 == 0) e.topWidth = std::max(fit(s0), fit(d));  // its widest; a cut end's axis is less sure
     }
 
     if (e.junction - d0 < 8) return e.why = "short junction", e;

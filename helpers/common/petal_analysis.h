@@ -18,7 +18,7 @@ struct PetalAnalysis {
     cv::Point2d axis;       // unit vector from the base toward the apex
     double junctionPx = 0;  // distance along the axis from the base to the claw's junction with the blade
     double clawWidthPx = 0;
-    double clawTopWidthPx = 0;  // at the junction for a straight-sided claw; 0 for a petiole
+    double clawTopWidthPx = 0;  // widest, for a straight-sided claw; 0 for a petiole
     bool notched = false;
 };
 
