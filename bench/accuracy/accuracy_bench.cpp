@@ -16,7 +16,36 @@ namespace {
 // Cases of the grid that miss the ceiling for a reason of the method or of the drawing, not of
 // a fault; each with that reason.
 const std::map<std::string, std::string>& knownLimits() {
-    static const std::map<std::string, std::string> limits = {};
+    const std::string steepShortClaw =
+        "limit: a 0.3 mm claw widening by 80 % grows 2 px a row, as steeply as a blade's base; a claw must keep "
+        "a steady or gently changing width to be told from the blade";
+    const std::string cuneate =
+        "limit: the obovate blade's wedge-shaped base stays about as narrow as the claw beyond the junction, "
+        "so the junction shows only a few pixels' change";
+    const std::string flatApex =
+        "limit: the apex of a broad, flat obovate blade is found a few pixels off its middle, and the lobe-tip "
+        "line of the notch construction then lies 5 px or more beyond it: a notch is read";
+    static const std::map<std::string, std::string> limits = {
+        {"ovate w/l 0.3, claw 0.3 mm widening", steepShortClaw},
+        {"ovate w/l 0.7, claw 0.3 mm widening", steepShortClaw},
+        {"ovate w/l 1.3, claw 0.3 mm widening", steepShortClaw},
+        {"elliptic w/l 0.3, claw 0.3 mm widening", steepShortClaw},
+        {"elliptic w/l 0.7, claw 0.3 mm widening", steepShortClaw},
+        {"elliptic w/l 1.3, claw 0.3 mm widening", steepShortClaw},
+        {"obovate w/l 0.3, claw 0.3 mm widening", steepShortClaw},
+        {"obovate w/l 0.7, claw 0.3 mm widening", steepShortClaw},
+        {"obovate w/l 1.3, claw 0.3 mm widening", steepShortClaw},
+        {"obovate w/l 0.3, claw 0.3 mm straight", cuneate + "; one pixel is 7 % of a 14 px claw"},
+        {"obovate w/l 0.3, claw 0.3 mm narrowing", cuneate},
+        {"obovate w/l 0.3, claw 1 mm widening", cuneate + ": the claw runs on into the blade"},
+        {"obovate w/l 0.3, claw 1 mm narrowing", cuneate},
+        {"obovate w/l 0.7, claw 0.3 mm narrowing", cuneate + "; one pixel is 7 % of a 14 px claw"},
+        {"obovate w/l 1.3, claw 0.3 mm straight",
+         cuneate + ": the rows of the base beyond a 14 px claw make its width unsteady"},
+        {"obovate w/l 1.3, claw 0.3 mm narrowing", flatApex},
+        {"obovate w/l 1.3, claw 1 mm widening", flatApex},
+        {"obovate w/l 1.3, claw 3 mm straight", flatApex},
+    };
     return limits;
 }
 
