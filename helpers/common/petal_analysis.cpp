@@ -384,7 +384,7 @@ cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis,
         if (bestD > 1e17) return cv::Mat::zeros(below.size(), CV_8UC1);
     }
     cv::Mat claw = cv::Mat::zeros(below.rows + 2, below.cols + 2, CV_8UC1);
-    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 8 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
     return claw(cv::Rect(1, 1, below.cols, below.rows)).clone();
 }
 

@@ -145,28 +145,50 @@ const PlainPetiole kPlainPetioles[] = {
 
 }  // namespace
 
-// The claw lies on the petiole and the base at its free end; the drip tip at the other end is no claw.
+// Orientation k of a crop: k % 4 quarter turns clockwise, then mirrored left to right when k >= 4;
+// `back` undoes it.
+cv::Mat oriented(const cv::Mat& image, int k, bool back = false) {
+    const cv::RotateFlags turns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    cv::Mat out = image.clone();
+    if (back) {
+        if (k >= 4) cv::flip(out, out, 1);
+        if (k % 4) cv::rotate(out.clone(), out, turns[3 - k % 4]);
+    } else {
+        if (k % 4) cv::rotate(image, out, turns[k % 4 - 1]);
+        if (k >= 4) cv::flip(out, out, 1);
+    }
+    return out;
+}
+
+// The claw lies on the petiole and the base at its free end, whichever way the crop lies; the drip tip
+// at the other end is no claw.
 TEST(DerivedScans, TheClawLiesOnAPlainPetiole) {
     const fs::path dir = fs::path(SHARED_SAMPLES_DIR) / "derived";
     if (!fs::exists(dir / "leafarea_A2_inv.jpg")) GTEST_SKIP() << "no sample scans on this machine";
     for (const PlainPetiole& p : kPlainPetioles) {
-        SCOPED_TRACE(std::string(p.scan) + " crop " + std::to_string(p.crop));
         const std::vector<cv::Mat> crops = cutterCrops(dir / p.scan);
-        ASSERT_GT(int(crops.size()), p.crop);
-        const cv::Mat& image = crops[p.crop];
-        const helpers::ClawSegmentation s = helpers::segmentClaw(image);
-        ASSERT_FALSE(s.clawMask.empty()) << s.error;
-        cv::Mat inBox = cv::Mat::zeros(image.size(), CV_8UC1);
-        inBox(p.petiole & cv::Rect(0, 0, image.cols, image.rows)).setTo(255);
-        // The claw ends on a line across the axis; across a bent petiole that line takes a sliver
-        // of the blade's base as well.
-        EXPECT_GE(cv::countNonZero(s.clawMask & inBox), 0.85 * cv::countNonZero(s.clawMask))
-            << cv::boundingRect(s.clawMask);
-        std::string error;
-        const auto k = helpers::detectKeypoints(image, {image.cols, image.rows, {}}, s.clawMask, error);
-        ASSERT_TRUE(k) << error;
-        EXPECT_TRUE(p.petiole.contains(k->base)) << k->base;
-        EXPECT_FALSE(p.petiole.contains(k->apex)) << k->apex;
+        ASSERT_GT(int(crops.size()), p.crop) << p.scan;
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::string(p.scan) + " crop " + std::to_string(p.crop) + " orientation " + std::to_string(k));
+            const cv::Mat image = helpers_test::throughJpeg(oriented(crops[p.crop], k));
+            const helpers::ClawSegmentation s = helpers::segmentClaw(image);
+            ASSERT_FALSE(s.clawMask.empty()) << s.error;
+            const cv::Mat claw = oriented(s.clawMask, k, true);
+            cv::Mat inBox = cv::Mat::zeros(claw.size(), CV_8UC1);
+            inBox(p.petiole & cv::Rect(0, 0, claw.cols, claw.rows)).setTo(255);
+            // The claw ends on a line across the axis; across a bent petiole that line takes a sliver
+            // of the blade's base as well.
+            EXPECT_GE(cv::countNonZero(claw & inBox), 0.85 * cv::countNonZero(claw)) << cv::boundingRect(claw);
+            std::string error;
+            const auto kp = helpers::detectKeypoints(image, {image.cols, image.rows, {}}, s.clawMask, error);
+            ASSERT_TRUE(kp) << error;
+            cv::Mat points = cv::Mat::zeros(image.size(), CV_8UC1);
+            points.at<uchar>(kp->base) = 255;
+            EXPECT_TRUE(p.petiole.contains(cv::boundingRect(oriented(points, k, true)).tl())) << kp->base;
+            points.setTo(0);
+            points.at<uchar>(kp->apex) = 255;
+            EXPECT_FALSE(p.petiole.contains(cv::boundingRect(oriented(points, k, true)).tl())) << kp->apex;
+        }
     }
 }
 
