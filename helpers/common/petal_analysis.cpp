@@ -94,9 +94,16 @@ struct BaseEnd {
     double stalkLength = 0;  // rows from the end until the width clearly grows
     double junction = 0;     // distance from the base row's centre to the claw's upper edge
     double clawWidth = 0;
-    int cutRows = 0;   // rows at the end cut by the crop's border
-    cv::Point2d base;  // in the turned frame
+    double topWidth = 0;     // widest, for a claw whose sides run straight; 0 for a petiole, which may bend
+    bool thin = false;       // much narrower than the blade, as a leaf's petiole
+    bool petiole = false;    // thin and only a few pixels wide
+    bool needsTint = false;  // a petiole rather short: a claw only in a tint of its own
+    const char* why = "";    // why this end is no claw
+    int cutRows = 0;         // rows at the end cut by the crop's border
+    cv::Point2d base;        // in the turned frame
 };
+
+constexpr double kPetiolePx = 16;  // narrower than this (0.34 mm at 1200 dpi), a stalk is read as a petiole
 
 BaseEnd examineBottom(const Frame& f) {
     BaseEnd e;
@@ -119,60 +126,113 @@ BaseEnd examineBottom(const Frame& f) {
     std::vector<double> near;
     for (int d = d0 + 3; d <= d0 + 8 && d < span; ++d) near.push_back(width(d));
     const double w0 = quantile(near, 0.5);
+    const int s0 = d0 + 3;
     // A claw is at least a few pixels wide and clearly narrower than the blade.
-    if (w0 < 4 || w0 > 0.6 * widest) return e;
+    if (w0 < 3 || w0 > 0.6 * widest) return e.why = "w0", e;
 
+    // The stalk runs up to where the width leaves it for good on its way to the blade; a knob
+    // or a bend along a leaf's petiole, wider for a while, is part of it.
     const double grown = 1.3 * w0 + 2;
-    int stalk = d0 + 3;
-    while (stalk < span - 3 && !(width(stalk) > grown && width(stalk + 1) > grown && width(stalk + 2) > grown)) ++stalk;
+    auto smooth = [&](int d) {
+        double v[3] = {width(d - 1), width(d), width(d + 1)};
+        std::sort(v, v + 3);
+        return v[1];
+    };
+    const double bladeLevel = std::max(0.3 * widest, 1.5 * grown);
+    int stalk = s0;
+    for (int d = s0; d < span - 3 && smooth(d) <= bladeLevel; ++d)
+        if (smooth(d) <= grown) stalk = d + 1;
+    int above = 0;
+    for (int d = s0; d < stalk; ++d) above += smooth(d) > grown;
     e.stalkLength = stalk;
-    if (stalk - d0 < 10 || stalk > 0.9 * span) return e;
+    if (stalk - d0 < 10 || stalk > 0.9 * span) return e.why = "short", e;
+    if (above > 0.5 * (stalk - s0)) return e.why = "knobs", e;
     // A claw is a fair share of the blade's width; a much thinner stalk counts only when it is
-    // long, like a leaf's petiole, not a short drawn-out tip.
-    if (w0 < 0.06 * widest && (stalk < 6 * w0 || stalk < 0.08 * span)) return e;
+    // several times longer than wide, like a leaf's petiole, not a short drawn-out tip.
+    e.thin = w0 < 0.06 * widest;
+    // A stalk of a few pixels, as a leaf's petiole or a drawn-out tip is: several times longer than
+    // wide to count, and a shorter one only when its own tint sets it apart from the blade (checked by
+    // the caller). A claw that is merely narrow beside a wide blade is read like any other.
+    e.petiole = e.thin && w0 < kPetiolePx;
+    if (e.petiole && (stalk < 4 * w0 || stalk < 0.04 * span)) return e.why = "thin", e;
+    e.needsTint = e.petiole && (stalk < 10 * w0 || stalk < 0.12 * span);
 
     std::vector<double> ws;
     int singleRun = 0;
-    for (int d = d0 + 3; d < stalk; ++d) {
+    for (int d = s0; d < stalk; ++d) {
         const int r = f.bottom - d;
         ws.push_back(width(d));
         singleRun += f.count[r] >= 0.9 * (f.last[r] - f.first[r] + 1);
     }
     const double med = quantile(ws, 0.5);
-    if (singleRun < 0.9 * ws.size()) return e;  // lobes, not a stalk
+    if (singleRun < 0.9 * ws.size()) return e.why = "lobes", e;  // lobes, not a stalk
     // A taper, not a stalk; a short one must be steadier still, or the rounded end of a lobe would pass.
+    // A petiole's few pixels of width vary with every knob and bend by more than a quarter.
     const double spread = quantile(ws, 0.9) - quantile(ws, 0.1);
-    if (spread > 0.25 * med + 2 || (stalk - d0 < 20 && spread > 0.15 * med + 2)) return e;
-
-    // Straight-line fit of the stalk's width, so a widening claw is followed. The fit starts
-    // on the stalk's first rows and is redone over most of the claw found with it, so a claw
-    // that widens steadily is not cut short by a line drawn from its narrow end alone.
-    const double tol = std::max(1.5, 0.06 * w0);
-    int fitEnd = d0 + std::max(5, int(0.7 * (stalk - d0)));
-    double icpt = 0, slope = 0;
-    auto fit = [&](int k) { return icpt + slope * k; };
-    int d = d0 + 3;
-    for (int pass = 0; pass < 4; ++pass) {
-        double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
-        for (int k = d0 + 3; k <= fitEnd; ++k) {
-            const double w = width(k);
-            sx += k, sy += w, sxx += double(k) * k, sxy += k * w, ++n;
-        }
+    const double allowed = std::max(0.25 * med + 2, e.petiole ? 0.035 * widest : 0.0);
+    if (spread > allowed || (stalk - d0 < 20 && spread > 0.15 * med + 2)) {
+        // A claw widening or narrowing steadily toward the blade: steady about a straight line of
+        // gentle slope, where the rounded end of a lobe or a blade's tip curves.
+        // A claw narrowing toward the blade is read up to its neck, not into the blade beyond.
+        size_t neck = 0;
+        for (size_t i = 1; i < ws.size(); ++i)
+            if (smooth(s0 + int(i)) <= smooth(s0 + int(neck))) neck = i;
+        if (neck >= 10 && smooth(s0 + int(neck)) < 0.85 * smooth(s0)) ws.resize(neck + 1);
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        const double n = double(ws.size());
+        for (size_t i = 0; i < ws.size(); ++i) sx += double(i), sy += ws[i], sxx += double(i) * i, sxy += i * ws[i];
         const double den = n * sxx - sx * sx;
-        slope = den > 0 ? (n * sxy - sx * sy) / den : 0;
-        icpt = (sy - slope * sx) / n;
-        d = d0 + 3;
-        while (d < span - 3 &&
-               !(width(d) > fit(d) + tol && width(d + 1) > fit(d + 1) + tol && width(d + 2) > fit(d + 2) + tol))
-            ++d;
-        // Back to where the blade starts to add to the claw's width.
-        while (d > d0 + 3 && width(d - 1) > fit(d - 1) + 0.5) --d;
-        const int longer = d0 + std::max(5, int(0.8 * (d - d0)));
-        if (longer <= fitEnd) break;
-        fitEnd = longer;
+        const double slope = den > 0 ? (n * sxy - sx * sy) / den : 0, icpt = (sy - slope * sx) / std::max(1.0, n);
+        std::vector<double> residual;
+        for (size_t i = 0; i < ws.size(); ++i) residual.push_back(ws[i] - (icpt + slope * double(i)));
+        const double wobble = quantile(residual, 0.9) - quantile(residual, 0.1);
+        // Narrowing toward the blade may be steeper: no tip or lobe narrows away from its end.
+        if (slope > 1.0 || slope < -2.5 || wobble > 0.12 * med + 2) return e.why = "spread", e;
     }
-    e.junction = d - 0.5;
-    e.clawWidth = fit((d + d0) / 2);
+
+    if (e.petiole) {
+        // A petiole does not widen into the blade: it ends where the blade begins, judged by the
+        // stalk's own width rather than by a knob at its end.
+        const double stalkLevel = 1.15 * med + 1.5;
+        int end = s0;
+        for (int k = s0; k < stalk; ++k)
+            if (smooth(k) <= stalkLevel) end = k + 1;
+        e.junction = end - 0.5;
+        e.clawWidth = med;
+    } else {
+        // Straight-line fit of the stalk's width, so a widening claw is followed. The fit starts
+        // on the stalk's first rows and is redone over most of the claw found with it, so a claw
+        // that widens steadily is not cut short by a line drawn from its narrow end alone.
+        const double tol = std::max(1.5, 0.06 * w0);
+        int fitEnd = std::max(s0 + 4, d0 + std::max(5, int(0.7 * (stalk - d0))));
+        double icpt = 0, slope = 0;
+        auto fit = [&](int k) { return icpt + slope * k; };
+        int d = s0;
+        for (int pass = 0; pass < 4; ++pass) {
+            double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
+            for (int k = s0; k <= fitEnd; ++k) {
+                const double w = width(k);
+                sx += k, sy += w, sxx += double(k) * k, sxy += k * w, ++n;
+            }
+            const double den = n * sxx - sx * sx;
+            slope = den > 0 ? (n * sxy - sx * sy) / den : 0;
+            icpt = (sy - slope * sx) / n;
+            d = s0;
+            while (d < span - 3 &&
+                   !(width(d) > fit(d) + tol && width(d + 1) > fit(d + 1) + tol && width(d + 2) > fit(d + 2) + tol))
+                ++d;
+            // Back to where the blade starts to add to the claw's width.
+            while (d > s0 && width(d - 1) > fit(d - 1) + 1.0) --d;
+            const int longer = std::max(s0 + 4, d0 + std::max(5, int(0.8 * (d - d0))));
+            if (longer <= fitEnd) break;
+            fitEnd = longer;
+        }
+        e.junction = d - 0.5;
+        e.clawWidth = fit((d + d0) / 2);
+        if (d0 == 0) e.topWidth = std::max(fit(s0), fit(d));  // its widest; a cut end's axis is less sure
+    }
+
+    if (e.junction - d0 < 8) return e.why = "short junction", e;
 
     double cx = 0;
     int rows = 0;
@@ -216,7 +276,11 @@ bool insideMask(const cv::Mat& mask, cv::Point2d p) {
 // on both sides the apex is notched and this is the bottom of the cleft; otherwise it is the
 // tip, unless the petal's farthest point lies clearly off the axis (an oblique tip).
 cv::Point2d findApex(const cv::Mat& mask, cv::Point2d base, cv::Point2d axis, double junction, bool& notched) {
-    double t = junction;
+    // From the petal's centre when it lies on the axis: a bent claw can leave the axis right at the
+    // junction, long before the blade ends.
+    const cv::Moments m = cv::moments(mask, true);
+    const double fromCentre = m.m00 > 0 ? (cv::Point2d(m.m10 / m.m00, m.m01 / m.m00) - base).dot(axis) : 0.0;
+    double t = insideMask(mask, base + axis * fromCentre) ? std::max(junction, fromCentre) : junction;
     while (insideMask(mask, base + axis * (t + 0.25))) t += 0.25;
     const cv::Point2d exit = base + axis * t;
     const cv::Point2d across(-axis.y, axis.x);
@@ -287,13 +351,18 @@ std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre) 
 
 // The claw of a candidate: petal pixels no farther than `junction` along `axis` from `base`, joined to the
 // base; empty when no such pixel lies near the base.
-cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis, double junction) {
+cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis, double junction,
+                   double halfWidth = 0) {
+    const cv::Point2d across(-axis.y, axis.x);
     cv::Mat below = cv::Mat::zeros(petalMask.size(), CV_8UC1);
     for (int y = 0; y < below.rows; ++y) {
         const uchar* in = petalMask.ptr<uchar>(y);
         uchar* out = below.ptr<uchar>(y);
-        for (int x = 0; x < below.cols; ++x)
-            if (in[x] && (cv::Point2d(x, y) - base).dot(axis) <= junction) out[x] = 255;
+        for (int x = 0; x < below.cols; ++x) {
+            const cv::Point2d d = cv::Point2d(x, y) - base;
+            if (in[x] && d.dot(axis) <= junction && (halfWidth <= 0 || std::abs(d.dot(across)) <= halfWidth))
+                out[x] = 255;
+        }
     }
     // Only the part joined to the base: a lobe hanging beside the claw is not claw.
     cv::Point seed(int(std::lround(base.x)), int(std::lround(base.y)));
@@ -315,7 +384,7 @@ cv::Mat clawRegion(const cv::Mat& petalMask, cv::Point2d base, cv::Point2d axis,
         if (bestD > 1e17) return cv::Mat::zeros(below.size(), CV_8UC1);
     }
     cv::Mat claw = cv::Mat::zeros(below.rows + 2, below.cols + 2, CV_8UC1);
-    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+    cv::floodFill(below, claw, seed, cv::Scalar(255), nullptr, 0, 0, 8 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
     return claw(cv::Rect(1, 1, below.cols, below.rows)).clone();
 }
 
@@ -367,7 +436,7 @@ Repeats repeatedLines(const cv::Mat& grey, const cv::Mat& region, bool alongRows
 // A candidate claw that no botanist would call one: a band of repeated rows or columns, which is what a
 // cut from beyond the scan is filled with when the scan's edge pixels are repeated; or a stalk running
 // along the crop's border, such as the scanner's bright edge line joined to the petal.
-bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw) {
+bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw, cv::Point2d axis) {
     const cv::Rect box = cv::boundingRect(claw);
     if (box.empty()) return false;
     const cv::Mat region = claw(box), patch = grey(box);
@@ -383,8 +452,9 @@ bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw) {
     // is; a claw meets the border end on, its free end toward it.
     constexpr int kNearPx = 20;
     const int near = std::min({kNearPx, claw.cols, claw.rows});
-    const bool longDown = box.height >= 4 * box.width && box.height >= 40;
-    const bool longAcross = box.width >= 4 * box.height && box.width >= 40;
+    // Drawn out along a side, or found with its axis running along one: a claw points into the border.
+    const bool longDown = (box.height >= 4 * box.width && box.height >= 40) || std::abs(axis.y) > 0.9;
+    const bool longAcross = (box.width >= 4 * box.height && box.width >= 40) || std::abs(axis.x) > 0.9;
     int best = 0;
     if (longDown) {
         best = std::max(best, cv::countNonZero(claw.colRange(0, near)));
@@ -397,7 +467,44 @@ bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw) {
     return best >= 0.8 * total;
 }
 
+// Chromaticity distance between the mean colour of `claw` and that of the rest of the petal, away
+// from the claw: 0 for one colour throughout, about 0.05 for a white claw on a yellow blade.
+constexpr double kTintMargin = 0.02;
+double tintDistance(const cv::Mat& bgr, const cv::Mat& petal, const cv::Mat& claw) {
+    if (cv::countNonZero(claw) == 0) return 0;
+    cv::Mat away;
+    cv::dilate(claw, away, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
+    const cv::Mat blade = petal & ~away;
+    if (cv::countNonZero(blade) == 0) return 0;
+    auto chroma = [](cv::Scalar c) {
+        const double sum = c[0] + c[1] + c[2];
+        return sum > 0 ? cv::Vec3d(c[0] / sum, c[1] / sum, c[2] / sum) : cv::Vec3d(0, 0, 0);
+    };
+    return cv::norm(chroma(cv::mean(bgr, claw)) - chroma(cv::mean(bgr, blade)));
+}
+
 }  // namespace
+
+int petalThreshold(const cv::Mat& grey) {
+    // Medians of the dark surround and of everything brighter: the petal's edge lies halfway
+    // between them, where its outline is half petal and half background. A glow of the scanner's
+    // light around a petal, or a faint edge strip, is brighter than the surround but stays below.
+    int histogram[256] = {0};
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar* row = grey.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; ++x) ++histogram[row[x]];
+    }
+    auto median = [&](int from, int to) {
+        long total = 0;
+        for (int v = from; v <= to; ++v) total += histogram[v];
+        long seen = 0;
+        for (int v = from; v <= to; ++v)
+            if ((seen += histogram[v]) * 2 >= total && total > 0) return v;
+        return from;
+    };
+    const int dark = median(0, kDarkGrey), bright = median(kDarkGrey + 1, 255);
+    return std::max(kDarkGrey, (dark + bright) / 2);
+}
 
 cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea) {
     if (bgr.empty()) return {};
@@ -406,7 +513,7 @@ cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea) {
         cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     else
         grey = bgr;
-    const cv::Mat bright = grey > kDarkGrey;
+    const cv::Mat bright = grey > petalThreshold(grey);
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(bright, labels, stats, centroids, 8, CV_32S);
     int best = 0, bestArea = 0;
@@ -440,6 +547,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         cv::Point2d axis;
         Frame frame;
         BaseEnd end;
+        double tint = 0;  // how far the claw's colour lies from the blade's
     };
     std::optional<Choice> best;
     auto baseOf = [&](const Choice& c) {
@@ -447,15 +555,19 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         const cv::Point2d rough = c.frame.toCrop(c.end.base);
         return extremePoint(mask, rough, -c.axis, 5.0);
     };
-    auto believable = [&](const Choice& c) {
-        return !fillOrBorderLine(grey, clawRegion(mask, baseOf(c), c.axis, c.end.junction));
+    // False for a band of the crop's border; else the claw's tint against the blade's.
+    auto judge = [&](Choice& c) {
+        const cv::Mat claw = clawRegion(mask, baseOf(c), c.axis, c.end.junction);
+        if (fillOrBorderLine(grey, claw, c.axis)) return false;
+        c.tint = bgr.channels() == 3 ? tintDistance(bgr, mask, claw) : 0.0;
+        return !c.end.needsTint || c.tint > kTintMargin;
     };
     for (const cv::Point2d& a : candidateAxes(mask, centre)) {
         Frame f = turnedFrame(mask, border, centre, a);
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) continue;
         Choice c{a, std::move(f), e};
-        if (!believable(c)) continue;
+        if (!judge(c)) continue;
         bool better = !best;
         if (best) {
             if (clawHint) {
@@ -464,6 +576,11 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
                 // A blade cut by the border can end in a straight stalk-like strip; an end
                 // inside the crop is the likelier claw.
                 better = c.end.cutRows == 0;
+            } else if (std::abs(c.tint - best->tint) > kTintMargin) {
+                // A claw is often paler or greener than its blade; a drawn-out tip has the blade's colour.
+                better = c.tint > best->tint;
+            } else if (c.end.thin != best->end.thin) {
+                better = !c.end.thin;
             } else {
                 better = c.end.stalkLength > best->end.stalkLength;
             }
@@ -494,7 +611,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         BaseEnd e = examineBottom(f);
         if (!e.isClaw) break;
         Choice settled{a, std::move(f), e};
-        if (!believable(settled)) break;
+        if (!judge(settled)) break;
         best = std::move(settled);
     }
 
@@ -504,11 +621,64 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     p.base = baseOf(*best);
     p.junctionPx = best->end.junction;
     p.clawWidthPx = best->end.clawWidth;
+    p.clawTopWidthPx = best->end.topWidth;
     p.apex = findApex(mask, p.base, p.axis, p.junctionPx, p.notched);
     result.petal = p;
     return result;
 }
 
-cv::Mat clawMaskOf(const PetalAnalysis& p) { return clawRegion(p.petalMask, p.base, p.axis, p.junctionPx); }
+namespace {
+
+// Share of the petal that its mirror image about the line through `centre` along `dir` covers.
+double mirrorOverlap(const cv::Mat& mask, cv::Point2d centre, cv::Point2d dir) {
+    // Reflection p' = c + 2 ((p - c).d) d - (p - c).
+    const double a = 2 * dir.x * dir.x - 1, b = 2 * dir.x * dir.y, d = 2 * dir.y * dir.y - 1;
+    const cv::Mat m = (cv::Mat_<double>(2, 3) << a, b, centre.x - a * centre.x - b * centre.y, b, d,
+                       centre.y - b * centre.x - d * centre.y);
+    cv::Mat mirrored;
+    cv::warpAffine(mask, mirrored, m, mask.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+    const int total = cv::countNonZero(mask);
+    return total ? double(cv::countNonZero(mirrored & mask)) / total : 0.0;
+}
+
+}  // namespace
+
+std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why) {
+    const cv::Mat mask = petalMaskOf(bgr);
+    if (mask.empty()) {
+        why = "no petal found: nothing brighter than the background";
+        return std::nullopt;
+    }
+    const cv::Moments m = cv::moments(mask, true);
+    const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
+    const double theta = 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02);
+    const cv::Point2d along(std::cos(theta), std::sin(theta)), across(-along.y, along.x);
+    // A petal is symmetric about the line from its base to its apex, whether that runs along its
+    // length or, for a petal wider than long, across it.
+    const double symAlong = mirrorOverlap(mask, centre, along), symAcross = mirrorOverlap(mask, centre, across);
+    constexpr double kClearlyMoreSymmetric = 0.02;
+    if (std::abs(symAlong - symAcross) < kClearlyMoreSymmetric) {
+        why = "no claw found, and the outline is as symmetric across as along: apex and base cannot be told apart";
+        return std::nullopt;
+    }
+    const cv::Point2d axis = symAlong > symAcross ? along : across;
+    // Of the two ends, the notched one is the apex.
+    bool notchedPlus = false, notchedMinus = false;
+    const cv::Point2d endPlus = extremePoint(mask, centre, axis, 5.0),
+                      endMinus = extremePoint(mask, centre, -axis, 5.0);
+    findApex(mask, endMinus, axis, 0.0, notchedPlus);
+    findApex(mask, endPlus, -axis, 0.0, notchedMinus);
+    if (notchedPlus == notchedMinus) {
+        why = "no claw found, and no notch at either end: apex and base cannot be told apart";
+        return std::nullopt;
+    }
+    return notchedPlus ? endMinus : endPlus;
+}
+
+// The blade's shoulders beside the junction are not claw: a claw with straight sides is kept within them,
+// so one row more or less at the junction does not widen it.
+cv::Mat clawMaskOf(const PetalAnalysis& p) {
+    return clawRegion(p.petalMask, p.base, p.axis, p.junctionPx, p.clawTopWidthPx > 0 ? p.clawTopWidthPx / 2 + 0.5 : 0);
+}
 
 }  // namespace helpers

@@ -18,6 +18,7 @@ struct PetalAnalysis {
     cv::Point2d axis;       // unit vector from the base toward the apex
     double junctionPx = 0;  // distance along the axis from the base to the claw's junction with the blade
     double clawWidthPx = 0;
+    double clawTopWidthPx = 0;  // widest, for a straight-sided claw; 0 for a petiole
     bool notched = false;
 };
 
@@ -26,7 +27,11 @@ struct AnalysisResult {
     std::string error;  // why there is no result
 };
 
-// Petal mask of a colour crop: the largest region brighter than the background, holes
+// Grey level above which a pixel of `grey` is petal: halfway between the dark surround and the
+// petal, never below kDarkGrey.
+int petalThreshold(const cv::Mat& grey);
+
+// Petal mask of a colour crop: the largest region brighter than petalThreshold, holes
 // filled; empty when there is no region of at least `minArea` pixels.
 cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea = 2000);
 
@@ -34,6 +39,11 @@ cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea = 2000);
 // claw mask made by another program): the end of the petal nearest to it is taken as the base,
 // even when that end shows no stalk of its own (the junction is then unknown and left at 0).
 AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint = std::nullopt);
+
+// For a petal without a claw: a point at its base, decided from the outline alone. The axis is
+// the petal's line of symmetry, along or across its length; of its two ends the notched one is
+// the apex. Nothing, and the reason in `why`, when the outline does not decide.
+std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why);
 
 // The claw: petal pixels between the base and the junction, connected to the base.
 cv::Mat clawMaskOf(const PetalAnalysis& petal);

@@ -19,29 +19,6 @@ namespace {
 
 constexpr int kBoxMargin = 20;  // the request's box leaves out the outline near the crop border
 
-// A petal with no stalk at either end still has two ends. The narrower end of its long axis is taken
-// as the base, so the measurement runs to its end (and then says there is no claw), leaving every
-// picture for the botanist to check and correct. A point at that end, in `bgr`'s pixels.
-std::optional<cv::Point2d> narrowerEnd(const cv::Mat& bgr) {
-    const cv::Mat mask = petalMaskOf(bgr);
-    if (mask.empty()) return std::nullopt;
-    const cv::Moments m = cv::moments(mask, true);
-    const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
-    const double angle = 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02);
-    const cv::Point2d axis(std::cos(angle), std::sin(angle));
-    std::vector<cv::Point> pixels;
-    cv::findNonZero(mask, pixels);
-    std::vector<double> along(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) along[i] = (cv::Point2d(pixels[i]) - centre).dot(axis);
-    const auto [lo, hi] = std::minmax_element(along.begin(), along.end());
-    const double low = *lo, high = *hi, band = 0.2 * (high - low);
-    const auto near = [&](double from, double to) {
-        return std::count_if(along.begin(), along.end(), [&](double t) { return t >= from && t <= to; });
-    };
-    const bool lowIsNarrower = near(low, low + band) <= near(high - band, high);
-    return centre + axis * (lowIsNarrower ? low : high);
-}
-
 bool intField(const nlohmann::json& j, const char* key, int& out) {
     if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return false;
     const double v = j[key].get<double>();
@@ -118,8 +95,10 @@ std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointReque
         if (m.m00 > 0) hint = cv::Point2d(m.m10 / m.m00, m.m01 / m.m00);
     }
     AnalysisResult a = analysePetal(bgr(roi), hint);
-    if (!a.petal && !hint)
-        if (const std::optional<cv::Point2d> end = narrowerEnd(bgr(roi))) a = analysePetal(bgr(roi), end);
+    if (!a.petal && !hint) {
+        // No claw to show the base: the outline decides, or the answer is that it cannot.
+        if (const std::optional<cv::Point2d> end = baseFromOutline(bgr(roi), a.error)) a = analysePetal(bgr(roi), end);
+    }
     if (!a.petal) {
         error = a.error;
         return std::nullopt;

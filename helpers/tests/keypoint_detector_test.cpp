@@ -174,29 +174,49 @@ TEST(KeypointDetectorProgram, AnswersOrLeavesNoAnswer) {
 
 }  // namespace
 
-// Without a stalk or a claw image, the narrower end of the long axis is the base: an egg lying on its
-// side, narrow end to the left, however the image is turned.
-TEST(KeypointDetector, TakesTheNarrowerEndAsBaseWhenNoClawShows) {
+// Without a stalk or a claw image, an egg's outline does not tell its base: widest near the base
+// it is ovate, near the apex obovate. The detector says so rather than guess.
+TEST(KeypointDetector, SaysSoWhenTheOutlineCannotTellApexFromBase) {
     std::vector<cv::Point> egg;
     for (int i = 0; i <= 360; ++i) {
-        const double s = -1 + i / 180.0;                             // -1 at the narrow end, +1 at the broad one
+        const double s = -1 + i / 180.0;                                 // -1 at the narrow end, +1 at the broad one
         const double half = 90 * std::sqrt(1 - s * s) * (1 + 0.3 * s);  // the broad half is wider
         egg.emplace_back(int(std::lround(250 + 200 * s)), int(std::lround(150 + half)));
     }
     for (int i = 359; i > 0; --i) egg.emplace_back(egg[i].x, 300 - egg[i].y);
     cv::Mat image(300, 500, CV_8UC3, cv::Scalar::all(12));
     cv::fillPoly(image, std::vector<std::vector<cv::Point>>{egg}, cv::Scalar(210, 200, 235), cv::LINE_AA);
-    for (int turn : {-1, int(cv::ROTATE_180)}) {
-        cv::Mat turned = image.clone();
-        if (turn >= 0) cv::rotate(image, turned, turn);
-        turned = throughJpeg(turned);
+    image = throughJpeg(image);
+    std::string error;
+    EXPECT_FALSE(helpers::detectKeypoints(image, requestFor(image), cv::Mat(), error));
+    EXPECT_NE(error.find("cannot be told apart"), std::string::npos) << error;
+}
+
+// A notched petal wider than long, without claw: its axis is its line of symmetry, across its
+// length, and the notched end is the apex, however the crop is turned.
+TEST(KeypointDetector, ANotchedPetalWiderThanLongKeepsItsAxisAcross) {
+    cv::Mat image(320, 420, CV_8UC3, cv::Scalar::all(12));
+    cv::ellipse(image, {210, 170}, {160, 110}, 0, 0, 360, cv::Scalar(210, 200, 235), cv::FILLED, cv::LINE_AA);
+    const std::vector<cv::Point> cleft = {{180, 40}, {240, 40}, {210, 100}};
+    cv::fillPoly(image, std::vector<std::vector<cv::Point>>{cleft}, cv::Scalar::all(12), cv::LINE_AA);
+    const cv::Point apex(210, 100), base(210, 279);  // the cleft's bottom and the blade's far edge
+    const cv::Size size = image.size();
+    auto turned = [&](cv::Point p, int turn) {  // a point of `image` in its turned copy
+        if (turn == cv::ROTATE_90_CLOCKWISE) return cv::Point(size.height - 1 - p.y, p.x);
+        if (turn == cv::ROTATE_180) return cv::Point(size.width - 1 - p.x, size.height - 1 - p.y);
+        if (turn == cv::ROTATE_90_COUNTERCLOCKWISE) return cv::Point(p.y, size.width - 1 - p.x);
+        return p;
+    };
+    for (int turn : {-1, int(cv::ROTATE_90_CLOCKWISE), int(cv::ROTATE_180), int(cv::ROTATE_90_COUNTERCLOCKWISE)}) {
+        cv::Mat crop = image.clone();
+        if (turn >= 0) cv::rotate(image, crop, turn);
+        crop = throughJpeg(crop);
         std::string error;
-        const auto k = helpers::detectKeypoints(turned, requestFor(turned), cv::Mat(), error);
-        ASSERT_TRUE(k) << error;
-        const cv::Point narrow = turn >= 0 ? cv::Point(449, 150) : cv::Point(50, 150);
-        const cv::Point broad = turn >= 0 ? cv::Point(50, 150) : cv::Point(449, 150);
-        EXPECT_LE(cv::norm(k->base - narrow), 3.0) << k->base;
-        EXPECT_LE(cv::norm(k->apex - broad), 3.0) << k->apex;
+        const auto k = helpers::detectKeypoints(crop, requestFor(crop), cv::Mat(), error);
+        ASSERT_TRUE(k) << error << " turn " << turn;
+        // Swapped ends or an axis along the length would miss by a hundred pixels or more.
+        EXPECT_LE(cv::norm(k->apex - turned(apex, turn)), 12.0) << k->apex << " turn " << turn;
+        EXPECT_LE(cv::norm(k->base - turned(base, turn)), 12.0) << k->base << " turn " << turn;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "claw_segmenter.h"
+#include "cut.h"
 #include "helper_fixtures.h"
 #include "keypoint_detector.h"
 
@@ -113,3 +114,101 @@ TEST(RealCrops, NoClawOnScannerStripsOrLobes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The crops exactly as the cutting tool writes them, read back from their JPEG files; empty when the
+// scan is not on this machine.
+std::vector<cv::Mat> cutterCrops(const fs::path& scanPath) {
+    const cv::Mat scan = cv::imread(scanPath.string(), cv::IMREAD_COLOR);
+    if (scan.empty()) return {};
+    cv::Mat grey;
+    cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
+    std::vector<cv::Mat> crops;
+    for (const cv::Mat& crop : sectorin::cutCrops(scan, sectorin::planPetals(sectorin::petalMask(grey)).rects))
+        crops.push_back(helpers_test::throughJpeg(crop));
+    return crops;
+}
+
+struct PlainPetiole {
+    const char* scan;
+    int crop;
+    cv::Rect petiole;  // drawn by hand on the crop, from the petiole's free end to where the blade begins
+};
+
+// The single leaves whose petiole is plain to see.
+const PlainPetiole kPlainPetioles[] = {
+    {"leafarea_A2_inv.jpg", 0, {36, 8, 32, 56}},          // upright, petiole at the top with a knob
+    {"leafarea_A2_inv.jpg", 1, {10, 70, 68, 26}},         // lying, petiole at the left, a thin tail beyond its knob
+    {"leafarea_A123-01_inv.jpg", 0, {980, 625, 90, 90}},  // slanted, petiole at the lower right
+};
+
+}  // namespace
+
+// Orientation k of a crop: k % 4 quarter turns clockwise, then mirrored left to right when k >= 4;
+// `back` undoes it.
+cv::Mat oriented(const cv::Mat& image, int k, bool back = false) {
+    const cv::RotateFlags turns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    cv::Mat out = image.clone();
+    if (back) {
+        if (k >= 4) cv::flip(out, out, 1);
+        if (k % 4) cv::rotate(out.clone(), out, turns[3 - k % 4]);
+    } else {
+        if (k % 4) cv::rotate(image, out, turns[k % 4 - 1]);
+        if (k >= 4) cv::flip(out, out, 1);
+    }
+    return out;
+}
+
+// The claw lies on the petiole and the base at its free end, whichever way the crop lies; the drip tip
+// at the other end is no claw.
+TEST(DerivedScans, TheClawLiesOnAPlainPetiole) {
+    const fs::path dir = fs::path(SHARED_SAMPLES_DIR) / "derived";
+    if (!fs::exists(dir / "leafarea_A2_inv.jpg")) GTEST_SKIP() << "no sample scans on this machine";
+    for (const PlainPetiole& p : kPlainPetioles) {
+        const std::vector<cv::Mat> crops = cutterCrops(dir / p.scan);
+        ASSERT_GT(int(crops.size()), p.crop) << p.scan;
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::string(p.scan) + " crop " + std::to_string(p.crop) + " orientation " + std::to_string(k));
+            const cv::Mat image = helpers_test::throughJpeg(oriented(crops[p.crop], k));
+            const helpers::ClawSegmentation s = helpers::segmentClaw(image);
+            ASSERT_FALSE(s.clawMask.empty()) << s.error;
+            const cv::Mat claw = oriented(s.clawMask, k, true);
+            cv::Mat inBox = cv::Mat::zeros(claw.size(), CV_8UC1);
+            inBox(p.petiole & cv::Rect(0, 0, claw.cols, claw.rows)).setTo(255);
+            // The claw ends on a line across the axis; across a bent petiole that line takes a sliver
+            // of the blade's base as well.
+            EXPECT_GE(cv::countNonZero(claw & inBox), 0.85 * cv::countNonZero(claw)) << cv::boundingRect(claw);
+            std::string error;
+            const auto kp = helpers::detectKeypoints(image, {image.cols, image.rows, {}}, s.clawMask, error);
+            ASSERT_TRUE(kp) << error;
+            cv::Mat points = cv::Mat::zeros(image.size(), CV_8UC1);
+            points.at<uchar>(kp->base) = 255;
+            EXPECT_TRUE(p.petiole.contains(cv::boundingRect(oriented(points, k, true)).tl())) << kp->base;
+            points.setTo(0);
+            points.at<uchar>(kp->apex) = 255;
+            EXPECT_FALSE(p.petiole.contains(cv::boundingRect(oriented(points, k, true)).tl())) << kp->apex;
+        }
+    }
+}
+
+// Whatever a crop holds, its claw never lies along the crop's border, where the scanner's bright
+// edge strips run.
+TEST(DerivedScans, NoClawOnABorderStrip) {
+    const auto scans = derivedScans();
+    if (scans.empty()) GTEST_SKIP() << "no sample scans on this machine";
+    for (const fs::path& scan : scans) {
+        const std::vector<cv::Mat> crops = cutterCrops(scan);
+        for (size_t i = 0; i < crops.size(); ++i) {
+            const cv::Mat& image = crops[i];
+            const helpers::ClawSegmentation s = helpers::segmentClaw(image);
+            if (s.clawMask.empty()) continue;
+            constexpr int kStripPx = 15;
+            cv::Mat band(image.size(), CV_8UC1, cv::Scalar(255));
+            if (image.cols > 2 * kStripPx && image.rows > 2 * kStripPx)
+                band(cv::Rect(kStripPx, kStripPx, image.cols - 2 * kStripPx, image.rows - 2 * kStripPx)).setTo(0);
+            EXPECT_LE(cv::countNonZero(s.clawMask & band), 0.02 * cv::countNonZero(s.clawMask))
+                << scan.filename().string() << " crop " << i << " " << cv::boundingRect(s.clawMask);
+        }
+    }
+}

@@ -72,6 +72,47 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A wide ovate blade, wider than long, with a pointed tip, on a paler claw that widens toward it.
+Case wideOvatePaleClaw() {
+    Case c = tapered("wide ovate, pale widening claw", BladeShape::Ovate, 0, 1.6, 1.2, 1.5);
+    c.design.bladeLengthMm = 10;
+    c.design.widthMm = 11.6;
+    c.design.widestAt = 0.32;
+    c.design.squareness = 1.4;  // a pointed tip
+    c.design.colour = {40, 200, 235};
+    c.design.clawColour = {170, 228, 240};
+    c.design.veinShade = 0.85;
+    return c;
+}
+
+// A white ovate blade on a very short claw, its edges softened as a scanner's focus does.
+Case shortClawSoftEdges() {
+    Case c = tapered("ovate, very short claw, soft edges", BladeShape::Ovate, 0, 0.4, 1.1, 1.2);
+    c.design.bladeLengthMm = 17;
+    c.design.widthMm = 12;
+    c.design.widestAt = 0.38;
+    c.design.colour = {238, 240, 242};
+    c.design.veinShade = 0.85;
+    c.design.blurSigmaPx = 0.7;
+    return c;
+}
+
+// A claw drawn out as a leaf's petiole, greener than the blade.
+Case onThinPetiole() {
+    Case c = tapered("elliptic on a long thin petiole", BladeShape::Elliptic, 30, 5.0, 0.35, 0.35);
+    c.design.clawColour = {150, 215, 190};
+    c.design.veinShade = 0.88;
+    return c;
+}
+
+// The scanner's bright edge strip along the crop's side by the claw.
+Case byAnEdgeStrip() {
+    Case c = make("obovate by a bright edge strip", BladeShape::Obovate, 0);
+    c.design.stripSide = petal_synth::CropSide::Bottom;
+    c.design.veinShade = 0.88;
+    return c;
+}
+
 }  // namespace
 
 std::vector<Case> accuracyCases() {
@@ -90,7 +131,37 @@ std::vector<Case> accuracyCases() {
         make("orbicular notched, lying left", BladeShape::Orbicular, 270, 0.7),
         tapered("elliptic tapered claw", BladeShape::Elliptic, 0, 2.5, 0.5, 1.3),
         tapered("obovate tapered claw, sideways", BladeShape::Obovate, 90, 1.8, 0.45, 1.1),
+        wideOvatePaleClaw(),
+        shortClawSoftEdges(),
+        onThinPetiole(),
+        byAnEdgeStrip(),
     };
+}
+
+std::vector<Case> gridCases() {
+    std::vector<Case> cases;
+    const BladeShape shapes[] = {BladeShape::Ovate, BladeShape::Elliptic, BladeShape::Obovate};
+    struct Kind {
+        const char* name;
+        double topShare;  // claw width at the junction over its width at the free end, 0 straight
+    };
+    const Kind kinds[] = {{"straight", 0}, {"widening", 1.8}, {"narrowing", 0.6}};
+    unsigned seed = 500;
+    for (BladeShape shape : shapes)
+        for (double ratio : {0.3, 0.7, 1.3})
+            for (double clawMm : {0.3, 1.0, 3.0, 8.0})
+                for (const Kind& kind : kinds) {
+                    std::ostringstream name;
+                    name << petal_synth::shapeName(shape) << " w/l " << ratio << ", claw " << clawMm << " mm "
+                         << kind.name;
+                    Case c = make(name.str(), shape, 0, 0, clawMm, seed++);
+                    c.design.bladeLengthMm = 12;
+                    c.design.widthMm = ratio * 12;
+                    c.design.clawWidthMm = std::min(0.8, 0.2 * c.design.widthMm);
+                    c.design.clawTopWidthMm = kind.topShare * c.design.clawWidthMm;
+                    cases.push_back(c);
+                }
+    return cases;
 }
 
 std::vector<Case> variedCases(int count, unsigned seed) {
@@ -323,6 +394,23 @@ std::string resolutionLine(int dpi, const std::string& mode, const std::vector<R
 }
 
 double relativeError(double measured, double truth) { return (measured - truth) / truth; }
+
+std::string offTheCeiling(const Row& r) {
+    if (!r.measured.ok) return "no values: " + r.measured.error;
+    const auto& t = r.truth;
+    const auto& m = r.measured;
+    std::string off;
+    auto check = [&](const char* name, double measured, double truth, double rel) {
+        if (std::abs(measured - truth) > rel * truth + 0.005)
+            off += std::string(off.empty() ? "" : ", ") + name + " " + pct(relativeError(measured, truth));
+    };
+    check("width", m.widthMm, t.widthChordMm, 0.01);
+    check("length", m.lengthMm, t.lengthWithClawMm, 0.01);
+    check("length without claw", m.lengthWithoutClawMm, t.lengthWithoutClawMm, 0.01);
+    check("claw", m.clawMm, t.clawLengthMm, 0.03);
+    if (std::abs(m.notchMm - t.notchDepthMm) > 0.055) off += std::string(off.empty() ? "" : ", ") + "notch";
+    return off;
+}
 
 std::string markdownTable(const std::vector<Row>& rows) {
     std::ostringstream os;

@@ -36,8 +36,12 @@ struct Row {
 };
 
 // The table of petals the accuracy test measures: every shape family, notches, a short claw,
-// claws widening toward the blade, crops lying sideways and upside down.
+// claws widening toward the blade, crops lying sideways and upside down, and what real scans show:
+// veins, a claw of another tint, soft edges, a thin petiole, the scanner's bright edge strip.
 std::vector<Case> accuracyCases();
+// The grid of the accuracy benchmark: ovate, elliptic and obovate blades of width over length 0.3,
+// 0.7 and 1.3, on claws of 0.3 to 8 mm, straight, widening and narrowing toward the blade.
+std::vector<Case> gridCases();
 // A larger varied set, reproducible from the seed.
 std::vector<Case> variedCases(int count, unsigned seed);
 
@@ -83,6 +87,9 @@ std::vector<Measured> runScanChain(const Programs& programs, const std::string& 
 std::vector<Row> matchScan(const std::vector<petal_synth::ScanPetal>& petals, const std::vector<Measured>& crops);
 
 double relativeError(double measured, double truth);
+
+// Empty when every measure is within the accuracy test's bound of the truth, else what is not.
+std::string offTheCeiling(const Row& r);
 
 // Markdown: one line per petal with truth, measured and error of every measure.
 std::string markdownTable(const std::vector<Row>& rows);

@@ -355,7 +355,8 @@ FrameTruth computeTruth(const Shape& sh) {
     return f;
 }
 
-// Petal colour with faint veins fanning from the base, drawn into the colour layer.
+// Petal colour with veins fanning from the base, drawn into the colour layer; a claw of its own
+// tint blends into the blade's colour over the last fifth of the claw.
 void paintPetal(cv::Mat& colour, const Shape& sh, const Placement& pl, const PetalSpec& design, cv::RNG& rng) {
     const cv::Rect2d box = boundsOf([&] {
         std::vector<cv::Point2d> q;
@@ -365,7 +366,20 @@ void paintPetal(cv::Mat& colour, const Shape& sh, const Placement& pl, const Pet
     const cv::Rect area = cv::Rect(int(box.x) - 3, int(box.y) - 3, int(box.width) + 7, int(box.height) + 7) &
                           cv::Rect(0, 0, colour.cols, colour.rows);
     colour(area).setTo(cv::Scalar(design.colour[0], design.colour[1], design.colour[2]));
-    const cv::Scalar vein(design.colour[0] * 0.93, design.colour[1] * 0.93, design.colour[2] * 0.93);
+    if (design.clawColour != cv::Vec3b(0, 0, 0)) {
+        const double blend = 0.2 * sh.junction() + 1;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x) {
+                const double v = (cv::Point2d(x, y) - pl.origin).dot(pl.ev);
+                const double w = std::clamp((sh.junction() - v) / blend, 0.0, 1.0);
+                if (w <= 0) continue;
+                cv::Vec3b& c = colour.at<cv::Vec3b>(y, x);
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = cv::saturate_cast<uchar>(w * design.clawColour[ch] + (1 - w) * design.colour[ch]);
+            }
+    }
+    const double keep = design.veinShade;
+    const cv::Scalar vein(design.colour[0] * keep, design.colour[1] * keep, design.colour[2] * keep);
     const int veins = 9;
     for (int k = 0; k < veins; ++k) {
         const double f = (k - (veins - 1) / 2.0) / ((veins - 1) / 2.0);
@@ -381,25 +395,78 @@ void paintPetal(cv::Mat& colour, const Shape& sh, const Placement& pl, const Pet
     }
 }
 
+// Grey level of the scanner's edge strip at pixel (x, y) of a crop of `size`; 0 away from it.
+double stripLevel(const PetalSpec& d, cv::Size size, int x, int y) {
+    double from = 0;
+    switch (d.stripSide) {
+        case CropSide::None:
+            return 0;
+        case CropSide::Top:
+            from = y;
+            break;
+        case CropSide::Bottom:
+            from = size.height - 1 - y;
+            break;
+        case CropSide::Left:
+            from = x;
+            break;
+        case CropSide::Right:
+            from = size.width - 1 - x;
+            break;
+    }
+    if (from < d.stripWidthPx) return d.stripGrey;
+    const double fade = (from - d.stripWidthPx) / std::max(1.0, d.stripGlowPx);
+    return fade >= 1 ? 0 : 0.55 * d.stripGrey * (1 - fade);
+}
+
 // Composes petals over a noisy near-black background and encodes nothing: the caller writes JPEG.
-cv::Mat compose(const cv::Mat& cover4, const cv::Mat& colour, cv::RNG& rng) {
+// With `design`, a crop's soft focus and edge strip are drawn too.
+cv::Mat compose(const cv::Mat& cover4, const cv::Mat& colour, cv::RNG& rng, const PetalSpec* design = nullptr) {
     cv::Mat alpha;
     cv::resize(cover4, alpha, colour.size(), 0, 0, cv::INTER_AREA);
     cv::Mat out(colour.size(), CV_8UC3);
     cv::Mat noise(colour.size(), CV_32FC3);
     rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(3.0));
+    const bool plain = !design || (design->blurSigmaPx <= 0 && design->stripSide == CropSide::None);
+    if (plain) {
+        for (int y = 0; y < out.rows; ++y) {
+            const uchar* a = alpha.ptr<uchar>(y);
+            const cv::Vec3b* c = colour.ptr<cv::Vec3b>(y);
+            const cv::Vec3f* nz = noise.ptr<cv::Vec3f>(y);
+            cv::Vec3b* o = out.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < out.cols; ++x) {
+                const double w = a[x] / 255.0;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double bg = 14 + 1.3 * nz[x][ch];
+                    const double fg = c[x][ch] + nz[x][ch];
+                    o[x][ch] = cv::saturate_cast<uchar>(w * fg + (1 - w) * bg);
+                }
+            }
+        }
+        return out;
+    }
+    // The optics blur the light that reaches the sensor; its noise comes after.
+    cv::Mat light(colour.size(), CV_32FC3);
     for (int y = 0; y < out.rows; ++y) {
         const uchar* a = alpha.ptr<uchar>(y);
         const cv::Vec3b* c = colour.ptr<cv::Vec3b>(y);
+        cv::Vec3f* l = light.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < out.cols; ++x) {
+            const double w = a[x] / 255.0;
+            const double bg = std::max(14.0, stripLevel(*design, out.size(), x, y));
+            for (int ch = 0; ch < 3; ++ch) l[x][ch] = float(w * c[x][ch] + (1 - w) * bg);
+        }
+    }
+    if (design->blurSigmaPx > 0) cv::GaussianBlur(light, light, {0, 0}, design->blurSigmaPx);
+    for (int y = 0; y < out.rows; ++y) {
+        const uchar* a = alpha.ptr<uchar>(y);
+        const cv::Vec3f* l = light.ptr<cv::Vec3f>(y);
         const cv::Vec3f* nz = noise.ptr<cv::Vec3f>(y);
         cv::Vec3b* o = out.ptr<cv::Vec3b>(y);
         for (int x = 0; x < out.cols; ++x) {
             const double w = a[x] / 255.0;
-            for (int ch = 0; ch < 3; ++ch) {
-                const double bg = 14 + 1.3 * nz[x][ch];
-                const double fg = c[x][ch] + nz[x][ch];
-                o[x][ch] = cv::saturate_cast<uchar>(w * fg + (1 - w) * bg);
-            }
+            for (int ch = 0; ch < 3; ++ch)
+                o[x][ch] = cv::saturate_cast<uchar>(l[x][ch] + nz[x][ch] * (w + 1.3 * (1 - w)));
         }
     }
     return out;
@@ -522,7 +589,7 @@ PetalCrop renderCrop(const PetalSpec& design, double angleDeg, int marginPx) {
     paintPetal(colour, sh, pl, design, rng);
 
     PetalCrop crop;
-    crop.image = compose(cover4, colour, rng);
+    crop.image = compose(cover4, colour, rng, &design);
     cv::Mat alpha;
     cv::resize(cover4, alpha, size, 0, 0, cv::INTER_AREA);
     crop.petalMask = alpha >= 128;

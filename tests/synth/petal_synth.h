@@ -15,6 +15,9 @@ constexpr double kClawMarginPx = 10.0;  // the measurement tool cuts the claw ou
 
 enum class BladeShape { Ovate, Elliptic, Obovate, Orbicular, Narrow, VeryNarrow, Strap };
 
+// A side of a crop, for the scanner's bright edge strip.
+enum class CropSide { None, Top, Right, Bottom, Left };
+
 // One petal, upright: base (free end of the claw) at the bottom, apex at the top.
 struct PetalSpec {
     double bladeLengthMm = 12.0;      // from the blade's own pointed base to its tip (before the notch)
@@ -27,8 +30,17 @@ struct PetalSpec {
     double clawWidthMm = 0.8;         // at the claw's free end
     double clawTopWidthMm = 0.0;      // at the junction, for a claw that widens toward the blade; 0 for a straight claw
     cv::Vec3b colour{215, 205, 240};  // blue, green, red
-    std::uint64_t seed = 1;           // veins and noise
-    double dpi = 1200;                // the scan's resolution: millimetres become pixels at it
+    cv::Vec3b clawColour{0, 0, 0};    // a claw of another tint, blending into the blade; all 0 keeps the blade's
+    double veinShade = 0.93;          // veins at this share of the blade's colour: lower shows them more
+    double blurSigmaPx = 0.0;         // the scanner's soft focus: Gaussian blur of the crop before its noise
+    // The scanner's bright edge strip along one side of a crop (crops only): `stripGrey` over
+    // `stripWidthPx` at the border, fading to the background over `stripGlowPx` more.
+    CropSide stripSide = CropSide::None;
+    double stripWidthPx = 4.0;
+    double stripGlowPx = 30.0;
+    double stripGrey = 130.0;
+    std::uint64_t seed = 1;  // veins and noise
+    double dpi = 1200;       // the scan's resolution: millimetres become pixels at it
 };
 
 // A named design for each shape family, the other fields at their defaults.

@@ -1,4 +1,5 @@
 // petal-synth: writes a synthetic petal crop or a multi-petal scan as JPEG, and its truth as CSV.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -16,7 +17,9 @@ constexpr const char* kUsage =
     "       petal-synth edge-scan OUT.jpg TRUTH.csv [seed=7] [gap_px=12]\n"
     "shapes: ovate elliptic obovate orbicular narrow very-narrow strap\n"
     "keys (crop): length_mm width_mm widest_at squareness notch_mm notch_half_width_mm\n"
-    "             claw_length_mm claw_width_mm claw_top_width_mm angle_deg margin_px seed dpi\n";
+    "             claw_length_mm claw_width_mm claw_top_width_mm angle_deg margin_px seed dpi\n"
+    "             vein_shade blur_sigma_px colour=B,G,R claw_colour=B,G,R\n"
+    "             strip_side=top|right|bottom|left strip_width_px strip_glow_px strip_grey\n";
 
 bool parseDouble(const std::string& text, double& out) {
     char* end = nullptr;
@@ -63,6 +66,32 @@ int main(int argc, char** argv) {
             }
             PetalSpec design = presetSpec(shape);
             double angle = 0, margin = 30, seed = 1;
+            for (const auto& [key, field] : {std::pair<const char*, cv::Vec3b*>{"colour", &design.colour},
+                                             std::pair<const char*, cv::Vec3b*>{"claw_colour", &design.clawColour}}) {
+                if (!kv.count(key)) continue;
+                int b = 0, g = 0, r = 0;
+                char tail = 0;
+                if (std::sscanf(kv[key].c_str(), "%d,%d,%d%c", &b, &g, &r, &tail) != 3 || b < 0 || g < 0 || r < 0 ||
+                    b > 255 || g > 255 || r > 255) {
+                    std::cerr << "petal-synth: bad parameter " << key << "=" << kv[key] << "\n" << kUsage;
+                    return 2;
+                }
+                *field = cv::Vec3b(uchar(b), uchar(g), uchar(r));
+                kv.erase(key);
+            }
+            if (kv.count("strip_side")) {
+                const std::map<std::string, CropSide> sides = {{"top", CropSide::Top},
+                                                               {"right", CropSide::Right},
+                                                               {"bottom", CropSide::Bottom},
+                                                               {"left", CropSide::Left}};
+                const auto side = sides.find(kv["strip_side"]);
+                if (side == sides.end()) {
+                    std::cerr << "petal-synth: bad parameter strip_side=" << kv["strip_side"] << "\n" << kUsage;
+                    return 2;
+                }
+                design.stripSide = side->second;
+                kv.erase("strip_side");
+            }
             const std::map<std::string, double*> fields = {{"length_mm", &design.bladeLengthMm},
                                                            {"width_mm", &design.widthMm},
                                                            {"widest_at", &design.widestAt},
@@ -72,6 +101,11 @@ int main(int argc, char** argv) {
                                                            {"claw_length_mm", &design.clawLengthMm},
                                                            {"claw_width_mm", &design.clawWidthMm},
                                                            {"claw_top_width_mm", &design.clawTopWidthMm},
+                                                           {"vein_shade", &design.veinShade},
+                                                           {"blur_sigma_px", &design.blurSigmaPx},
+                                                           {"strip_width_px", &design.stripWidthPx},
+                                                           {"strip_glow_px", &design.stripGlowPx},
+                                                           {"strip_grey", &design.stripGrey},
                                                            {"angle_deg", &angle},
                                                            {"margin_px", &margin},
                                                            {"seed", &seed},
@@ -110,9 +144,10 @@ int main(int argc, char** argv) {
                 }
             }
             // Without petals= or length_mm=, the program folder's sample scan.
-            Scan scan = !sample                         ? edgeScan(std::uint64_t(seed), gap)
-                        : count == 0 && length == 0 ? sampleScan(std::uint64_t(seed))
-                                                    : variedScan(count == 0 ? 5 : int(count), length, std::uint64_t(seed));
+            Scan scan = !sample ? edgeScan(std::uint64_t(seed), gap)
+                        : count == 0 && length == 0
+                            ? sampleScan(std::uint64_t(seed))
+                            : variedScan(count == 0 ? 5 : int(count), length, std::uint64_t(seed));
             image = scan.image;
             petals = scan.petals;
         } else {

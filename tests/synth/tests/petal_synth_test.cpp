@@ -237,3 +237,38 @@ TEST(PetalCrop, ResolutionChangesThePixelsNotTheMillimetres) {
 }
 
 }  // namespace
+
+// What real scans show changes the picture only where it should: the claw's tint on the claw, the
+// edge strip along its side of the crop; soft focus leaves the edge where it was; the truth stays.
+TEST(PetalCrop, RealScanFeaturesChangeOnlyTheirPart) {
+    const PetalSpec plain = presetSpec(BladeShape::Elliptic);
+    PetalSpec real = plain;
+    real.clawColour = {150, 215, 190};
+    real.veinShade = 0.8;
+    real.blurSigmaPx = 0.7;
+    real.stripSide = CropSide::Bottom;
+    const PetalCrop a = renderCrop(plain, 0, 30), b = renderCrop(real, 0, 30);
+    EXPECT_EQ(a.truth.lengthWithClawMm, b.truth.lengthWithClawMm);
+    EXPECT_EQ(a.truth.clawLengthMm, b.truth.clawLengthMm);
+    EXPECT_EQ(cv::countNonZero(a.petalMask != b.petalMask), 0);
+    // A quarter up the claw, below where the veins begin and the blend into the blade, the claw's colour.
+    const cv::Point clawMiddle(a.truth.basePx + (a.truth.junctionPx - a.truth.basePx) * 0.25);
+    const cv::Vec3b c = b.image.at<cv::Vec3b>(clawMiddle);
+    EXPECT_NEAR(c[0], 150, 12);
+    EXPECT_NEAR(c[2], 190, 12);
+    // The strip brightens the bottom rows, right across, and not the top ones.
+    cv::Mat grey;
+    cv::cvtColor(b.image, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::mean(grey.row(grey.rows - 2))[0], 100);
+    EXPECT_LT(cv::mean(grey.row(1))[0], 25);
+    // Soft focus: the blade's edge still crosses half way between surround and petal at the same place.
+    const int y = int(a.truth.apexPx.y + a.truth.basePx.y) / 2;
+    auto edgeAt = [&](const cv::Mat& image) {
+        cv::Mat g;
+        cv::cvtColor(image.row(y), g, cv::COLOR_BGR2GRAY);
+        int x = 0;
+        while (x < g.cols && g.at<uchar>(0, x) < 115) ++x;
+        return x;
+    };
+    EXPECT_NEAR(edgeAt(b.image), edgeAt(a.image), 1);
+}
