@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 bool DelDir(const QString& path) {
     const QFileInfo info(path);
@@ -38,6 +39,18 @@ bool copierFichier(const QString& from, const QString& to) {
     (void)QFile::remove(to);
     if (!QFile::rename(tmp, to)) {
         (void)QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur) {
+    QSaveFile f(path);
+    // commit() of Qt 6.4 ignores a failed flush of the write buffer (a full disk): it would put
+    // an empty file in place and say so. The flush is checked first.
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.flush() || !f.commit()) {
+        if (erreur) *erreur = f.errorString();
+        f.cancelWriting();
         return false;
     }
     return true;

@@ -17,6 +17,11 @@ bool copierFichier(const QString& from, const QString& to);
 /// True when both paths name the same existing file (after resolving links and "..").
 bool memeFichier(const QString& a, const QString& b);
 
+/// Writes `contenu` as the whole of `path`, or nothing: a temporary file beside it, every write
+/// and the flush checked, synced, then one rename. On failure (a full disk, an unwritable
+/// folder) the earlier file is as it was, and `erreur`, when given, gets the reason.
+bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur);
+
 /// The program folder (direxe): the folder `argv0` was started from when it names a path and
 /// that folder holds the measurement tool `petales` (executable), links not resolved, so a per-user folder
 /// of links to the installed programs is the program folder with its own outside programs;
