@@ -134,7 +134,8 @@ void BatchPipeline::stageAndCut(Scan& s) {
     s.petales = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
     if (!s.decoupe->isValid() || !QDir().mkpath(s.petales))
         return s.echec(QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
-                           .arg(QDir::toNativeSeparators(racine), s.decoupe->errorString()));
+                           .arg(QDir::toNativeSeparators(racine), s.decoupe->errorString()),
+                       ResultatScan::Etape::Dossier, s.decoupe->errorString());
     const QString copie = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kScanDecoupe);
     if (!copierFichier(scanPath, copie))
         return s.echec(

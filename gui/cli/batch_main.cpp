@@ -33,7 +33,8 @@ bool fauteDuRun(const ResultatScan& r) {
         case ResultatScan::Etape::MiseEnPlace:
             return true;
         default:
-            return !r.avertissementsImages.isEmpty();
+            // A petal's working folder that could not be made, a picture that could not be written.
+            return !r.bilan.echec.isEmpty() || !r.avertissementsImages.isEmpty();
     }
 }
 
