@@ -17,9 +17,10 @@ bool copierFichier(const QString& from, const QString& to);
 /// True when both paths name the same existing file (after resolving links and "..").
 bool memeFichier(const QString& a, const QString& b);
 
-/// Writes `contenu` as the whole of `path`, or nothing: a temporary file beside it, every write
-/// and the flush checked, synced, then one rename. On failure (a full disk, an unwritable
-/// folder) the earlier file is as it was, and `erreur`, when given, gets the reason.
+/// Writes `contenu` as the whole of `path`, or nothing: a new file beside it, every write, the
+/// sync and the close checked, then one rename. On failure (a full disk, an unwritable folder)
+/// the earlier file is as it was, with nothing left beside it, and `erreur`, when given, gets
+/// the reason. A link at `path` is replaced by the file, never written through.
 bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur);
 
 /// The program folder (direxe): the folder `argv0` was started from when it names a path and

@@ -126,3 +126,18 @@ TEST(FileWriting, AWriteThatFailsKeepsTheEarlierFile) {
     EXPECT_EQ(lireOctets(path), "earlier table\n");
     EXPECT_EQ(entries(tmp.path()), QStringList{"table.csv"});
 }
+
+// A link under the file's name is replaced by the file; what it points to stays as it was.
+TEST(FileWriting, ALinkIsReplacedNotWrittenThrough) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(ecrireOctets(tmp.path() + "/elsewhere/notes.txt", "someone's notes"));
+    QDir().mkpath(tmp.path() + "/out");
+    const QString path = tmp.path() + "/out/table.csv";
+    ASSERT_TRUE(QFile::link(tmp.path() + "/elsewhere/notes.txt", path));
+    QString erreur;
+    ASSERT_TRUE(ecrireFichierEntier(path, "the table\n", &erreur)) << erreur.toStdString();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(lireOctets(path), "the table\n");
+    EXPECT_EQ(lireOctets(tmp.path() + "/elsewhere/notes.txt"), "someone's notes");
+    EXPECT_EQ(entries(tmp.path() + "/out"), QStringList{"table.csv"});
+}
