@@ -89,8 +89,8 @@ QString ligneCsv(const QStringList& champs) {
 namespace {
 bool enteteDeTable(QByteArray premiereLigne) {
     if (premiereLigne.startsWith("\xEF\xBB\xBF")) premiereLigne.remove(0, 3);
-    const QStringList champs = QString::fromUtf8(premiereLigne.trimmed())
-                                   .split(QRegularExpression(QStringLiteral("[,;]")));
+    const QStringList champs =
+        QString::fromUtf8(premiereLigne.trimmed()).split(QRegularExpression(QStringLiteral("[,;]")));
     return champs.value(0) == QLatin1String("scan") && champs.contains(QLatin1String("petale")) &&
            champs.contains(QLatin1String("statut"));
 }
@@ -110,8 +110,9 @@ QString refusTable(const QString& path, const QStringList& scans) {
         return QStringLiteral("Le tableau %1 ne peut pas être lu : %2").arg(nom, f.errorString());
     // Only an earlier table is replaced: any other file (a scan, someone's notes) is kept.
     if (!enteteDeTable(f.readLine(64 * 1024)))
-        return QStringLiteral("%1 existe et n'est pas un tableau écrit par corolane-batch : il n'est pas remplacé "
-                              "(donnez un autre nom, ou supprimez-le)")
+        return QStringLiteral(
+                   "%1 existe et n'est pas un tableau écrit par corolane-batch : il n'est pas remplacé "
+                   "(donnez un autre nom, ou supprimez-le)")
             .arg(nom);
     return {};
 }

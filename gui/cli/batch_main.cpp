@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     const QString direxe = dossierDuProgramme(QString::fromLocal8Bit(argv[0]), QCoreApplication::applicationDirPath());
     const QString dossierSortie = QDir(depart).absoluteFilePath(sortie.isEmpty() ? QStringLiteral(".") : sortie);
     if (QFileInfo::exists(dossierSortie) && !QFileInfo(dossierSortie).isDir())
-        return usage(QStringLiteral("L'option -o attend un dossier : %1 est un fichier").arg(QDir::toNativeSeparators(dossierSortie)));
+        return usage(QStringLiteral("L'option -o attend un dossier : %1 est un fichier")
+                         .arg(QDir::toNativeSeparators(dossierSortie)));
     QStringList cheminsScans;
     for (const QString& s : scans) cheminsScans << QDir(depart).absoluteFilePath(s);
     const QString fichierTable = table.isEmpty() ? QString() : QDir(depart).absoluteFilePath(table);
@@ -199,8 +200,9 @@ int main(int argc, char** argv) {
         const bool tableau = !fichierTable.isEmpty() && !lignesTableau.isEmpty() && ecrireLeTableau();
         QString message = remplaces.isEmpty()
                               ? QStringLiteral("Interrompu : les résultats précédents sont restés tels quels")
-                              : QStringLiteral("Interrompu : remplacés par les nouveaux résultats : %1 ; les résultats "
-                                               "précédents des autres scans sont restés tels quels")
+                              : QStringLiteral(
+                                    "Interrompu : remplacés par les nouveaux résultats : %1 ; les résultats "
+                                    "précédents des autres scans sont restés tels quels")
                                     .arg(remplaces.join(QStringLiteral(", ")));
         if (tableau)
             message += QStringLiteral(" ; le tableau %1 est écrit pour les scans terminés")

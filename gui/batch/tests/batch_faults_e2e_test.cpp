@@ -2,7 +2,6 @@
 // full disk, an interruption, the batch killed outright.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QDir>
@@ -175,6 +174,7 @@ TEST(BatchFaults, KilledBatchLeavesNoMeasurementRunning) {
     for (const QString& pid : started) {
         // Gone, or ended and not yet reaped.
         const QByteArray stat = lireOctets("/proc/" + pid + "/stat");
-        EXPECT_TRUE(stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z") << pid.toStdString() << " " << stat.toStdString();
+        EXPECT_TRUE(stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
+            << pid.toStdString() << " " << stat.toStdString();
     }
 }

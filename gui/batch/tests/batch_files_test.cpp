@@ -2,7 +2,6 @@
 // and never leaves a half-written file in place of an earlier one.
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <QDir>
@@ -87,9 +86,9 @@ TEST(ResultsTable, OnlyAnEarlierTableOrNothingMayBeReplaced) {
     const struct {
         const char* name;
         bool allowed;
-    } cases[] = {{"new.csv", true},        {"earlier.csv", true}, {"semicolons.csv", true}, {"empty.csv", true},
-                 {"s1.jpg", false},        {"s2.jpg", false},     {"link.csv", false},      {"notes.csv", false},
-                 {"scan.csv", false},      {"folder.csv", false}};
+    } cases[] = {{"new.csv", true},   {"earlier.csv", true}, {"semicolons.csv", true}, {"empty.csv", true},
+                 {"s1.jpg", false},   {"s2.jpg", false},     {"link.csv", false},      {"notes.csv", false},
+                 {"scan.csv", false}, {"folder.csv", false}};
     for (const auto& c : cases) {
         const QString refus = refusTable(d + c.name, scans);
         EXPECT_EQ(refus.isEmpty(), c.allowed) << c.name << ": " << refus.toStdString();
