@@ -91,7 +91,9 @@ bool enteteDeTable(QByteArray premiereLigne) {
     if (premiereLigne.startsWith("\xEF\xBB\xBF")) premiereLigne.remove(0, 3);
     const QStringList champs =
         QString::fromUtf8(premiereLigne.trimmed()).split(QRegularExpression(QStringLiteral("[,;]")));
-    return champs.value(0) == QLatin1String("scan") && champs.contains(QLatin1String("petale")) &&
+    // The header's own words, whatever columns are added or translated around them.
+    return champs.value(0) == QLatin1String("scan") &&
+           (champs.contains(QLatin1String("petale")) || champs.contains(QStringLiteral("pétale"))) &&
            champs.contains(QLatin1String("statut"));
 }
 }  // namespace

@@ -73,7 +73,7 @@ TEST(ResultsTable, OnlyAnEarlierTableOrNothingMayBeReplaced) {
     QTemporaryDir tmp;
     const QString d = tmp.path() + "/";
     ASSERT_TRUE(ecrireTable({{"s.jpg", "1", "leaflet.jpg_0.jpg"}}, d + "earlier.csv", nullptr));
-    ASSERT_TRUE(ecrireOctets(d + "semicolons.csv", "\xEF\xBB\xBFscan;petale;fichier;largeur_mm;statut\r\n"));
+    ASSERT_TRUE(ecrireOctets(d + "semicolons.csv", "\xEF\xBB\xBFscan;pétale;fichier;largeur_mm;statut\r\n"));
     ASSERT_TRUE(ecrireOctets(d + "empty.csv", ""));
     ASSERT_TRUE(ecrireOctets(d + "s1.jpg", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + QByteArray(500, 'x')));
     ASSERT_TRUE(ecrireOctets(d + "notes.csv", "espece,site\nRosa canina,Lyon\n"));
