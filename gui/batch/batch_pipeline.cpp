@@ -134,7 +134,8 @@ void BatchPipeline::stageAndCut(Scan& s) {
     s.petales = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
     if (!s.decoupe->isValid() || !QDir().mkpath(s.petales))
         return s.echec(QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
-                           .arg(QDir::toNativeSeparators(racine), s.decoupe->errorString()));
+                           .arg(QDir::toNativeSeparators(racine), s.decoupe->errorString()),
+                       ResultatScan::Etape::Dossier, s.decoupe->errorString());
     const QString copie = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kScanDecoupe);
     if (!copierFichier(scanPath, copie))
         return s.echec(
@@ -158,7 +159,12 @@ void BatchPipeline::stageAndCut(Scan& s) {
             QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
     // A crop the cutting tool could not write (a full disk) would be missing from the results
     // without a word: the scan fails and the crops are named.
-    if (const QString pourquoi = messageDecoupeEchouee(scan, r.decoupe); !pourquoi.isEmpty()) return s.echec(pourquoi);
+    if (const QString pourquoi = messageDecoupeEchouee(scan, r.decoupe); !pourquoi.isEmpty()) {
+        // Crops that could not be written are a fault of the run (a full disk), not of the scan.
+        const bool nonEcrits = std::any_of(r.decoupe.errorLines.cbegin(), r.decoupe.errorLines.cend(),
+                                           [](const QString& l) { return l.startsWith(QLatin1String(kCropNonEcrit)); });
+        return s.echec(pourquoi, nonEcrits ? ResultatScan::Etape::Ecriture : ResultatScan::Etape::Decoupe);
+    }
     if (listerPetales(s.petales).isEmpty())
         return s.echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
                                       "assez grand sur fond sombre)")

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -50,15 +49,7 @@ QString ligneEntete(const QStringList& mesures) {
 bool ecrireResultatsComplets(const QStringList& lignes, const QString& path, QString* erreur) {
     QByteArray contenu("\xEF\xBB\xBF");
     for (const QString& ligne : lignes) contenu += ligne.toUtf8() + "\r\n";
-    QSaveFile f(path);
-    // commit() of Qt 6.4 ignores a failed flush of the write buffer (a full disk): it would
-    // put an empty file in place and say so. The flush is checked first.
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.flush() || !f.commit()) {
-        if (erreur) *erreur = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return ecrireFichierEntier(path, contenu, erreur);
 }
 
 QString messageSansValeurs(const BilanBatch& bilan) {

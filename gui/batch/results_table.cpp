@@ -1,8 +1,12 @@
 #include "results_table.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QRegularExpression>
 
+#include "file_ops.h"
 #include "petal_values.h"
 #include "results_model.h"
 
@@ -82,14 +86,41 @@ QString ligneCsv(const QStringList& champs) {
     return sortie.join(QLatin1Char(','));
 }
 
+namespace {
+bool enteteDeTable(QByteArray premiereLigne) {
+    if (premiereLigne.startsWith("\xEF\xBB\xBF")) premiereLigne.remove(0, 3);
+    const QStringList champs =
+        QString::fromUtf8(premiereLigne.trimmed()).split(QRegularExpression(QStringLiteral("[,;]")));
+    // The header's own words, whatever columns are added or translated around them.
+    return champs.value(0) == QLatin1String("scan") &&
+           (champs.contains(QLatin1String("petale")) || champs.contains(QStringLiteral("pétale"))) &&
+           champs.contains(QLatin1String("statut"));
+}
+}  // namespace
+
+QString refusTable(const QString& path, const QStringList& scans) {
+    const QString nom = QDir::toNativeSeparators(path);
+    for (const QString& scan : scans)
+        if (memeFichier(path, scan) || QDir::cleanPath(path) == QDir::cleanPath(scan))
+            return QStringLiteral("Le tableau %1 est l'un des scans à mesurer : donnez-lui un autre nom").arg(nom);
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    if (!info.isFile()) return QStringLiteral("Le tableau %1 n'est pas un fichier").arg(nom);
+    if (info.size() == 0) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("Le tableau %1 ne peut pas être lu : %2").arg(nom, f.errorString());
+    // Only an earlier table is replaced: any other file (a scan, someone's notes) is kept.
+    if (!enteteDeTable(f.readLine(64 * 1024)))
+        return QStringLiteral(
+                   "%1 existe et n'est pas un tableau écrit par corolane-batch : il n'est pas remplacé "
+                   "(donnez un autre nom, ou supprimez-le)")
+            .arg(nom);
+    return {};
+}
+
 bool ecrireTable(const QList<QStringList>& lignes, const QString& path, QString* erreur) {
     QByteArray contenu = ligneCsv(colonnesTable()).toUtf8() + "\n";
     for (const QStringList& l : lignes) contenu += ligneCsv(l).toUtf8() + "\n";
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
-        if (erreur) *erreur = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return ecrireFichierEntier(path, contenu, erreur);
 }

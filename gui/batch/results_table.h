@@ -18,5 +18,12 @@ QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r
 /// One line of comma-separated fields; a field holding a comma, a quote or a line end is quoted.
 QString ligneCsv(const QStringList& champs);
 
+/// Whether the table may be written to `path` (absolute), before anything runs: empty when it
+/// may, else why not (French, names the file). It may not be one of `scans` (absolute), nor an
+/// existing file other than an empty one or a table this program wrote (known by its header:
+/// first field "scan", then "petale" or "pétale" and "statut" among them, comma or semicolon
+/// separated).
+QString refusTable(const QString& path, const QStringList& scans);
+
 /// Writes the header and the rows at once or not at all; false, with the reason, on failure.
 bool ecrireTable(const QList<QStringList>& lignes, const QString& path, QString* erreur);

@@ -16,6 +16,16 @@ QString prefixe(const QString& destination) {
 }
 
 QString raison(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// The earlier results once aside: a link (to a folder, a file or nothing) goes as a link, so
+// what it points to is never touched; a folder goes with all it holds.
+void retirerAncien(const QString& path) {
+    if (QFileInfo(path).isSymLink()) {
+        (void)QFile::remove(path);
+        return;
+    }
+    if (!QDir(path).removeRecursively()) (void)QFile::remove(path);
+}
 }  // namespace
 
 StagedFolder::StagedFolder(const QString& destination)
@@ -43,8 +53,12 @@ bool StagedFolder::commit(QString* erreur) {
         return true;
     }
     // The earlier results and the new ones trade places in one step; the earlier ones then sit
-    // under the temporary name, which the temporary folder removes.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) return true;
+    // under the temporary name, which the temporary folder removes. A link traded so is removed
+    // here, before the temporary folder would empty the folder it points to.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        if (QFileInfo(m_dir.path()).isSymLink()) (void)QFile::remove(m_dir.path());
+        return true;
+    }
     if (errno != EINVAL && errno != ENOSYS) return echec(errno);
 
     // A file system without the exchange: the earlier results go aside first, then come back if
@@ -56,6 +70,6 @@ bool StagedFolder::commit(QString* erreur) {
         (void)std::rename(aside.constData(), to.constData());
         return echec(code);
     }
-    if (!QDir(QFile::decodeName(aside)).removeRecursively()) (void)QFile::remove(QFile::decodeName(aside));
+    retirerAncien(QFile::decodeName(aside));
     return true;
 }

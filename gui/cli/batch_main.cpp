@@ -22,6 +22,21 @@
 namespace {
 constexpr int kStatutSansValeurs = 1;
 constexpr int kStatutUsage = 2;
+constexpr int kStatutFauteDuRun = 3;  // a results file or folder that could not be written
+
+// The failed steps that are a fault of the run (the disk, the folder's rights), not of the scan.
+bool fauteDuRun(const ResultatScan& r) {
+    switch (r.etapeEchouee) {
+        case ResultatScan::Etape::Dossier:
+        case ResultatScan::Etape::Ecriture:
+        case ResultatScan::Etape::Archive:
+        case ResultatScan::Etape::MiseEnPlace:
+            return true;
+        default:
+            // A petal's working folder that could not be made, a picture that could not be written.
+            return !r.bilan.echec.isEmpty() || !r.avertissementsImages.isEmpty();
+    }
+}
 
 void ecrire(std::FILE* f, const QString& texte) {
     const QByteArray b = texte.toUtf8();
@@ -89,9 +104,17 @@ int main(int argc, char** argv) {
     // the outside programs a laboratory put there serve every measurement.
     const QString direxe = dossierDuProgramme(QString::fromLocal8Bit(argv[0]), QCoreApplication::applicationDirPath());
     const QString dossierSortie = QDir(depart).absoluteFilePath(sortie.isEmpty() ? QStringLiteral(".") : sortie);
+    if (QFileInfo::exists(dossierSortie) && !QFileInfo(dossierSortie).isDir())
+        return usage(QStringLiteral("L'option -o attend un dossier : %1 est un fichier")
+                         .arg(QDir::toNativeSeparators(dossierSortie)));
+    QStringList cheminsScans;
+    for (const QString& s : scans) cheminsScans << QDir(depart).absoluteFilePath(s);
+    const QString fichierTable = table.isEmpty() ? QString() : QDir(depart).absoluteFilePath(table);
+    if (!fichierTable.isEmpty())
+        if (const QString refus = refusTable(fichierTable, cheminsScans); !refus.isEmpty()) return usage(refus);
     if (!QDir().mkpath(dossierSortie)) {
         ecrire(stderr, QStringLiteral("Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));
-        return kStatutSansValeurs;
+        return kStatutFauteDuRun;
     }
 
     QProcessRunner runner(direxe, verbeux ? QProcessRunner::Sink() : QProcessRunner::Sink([](const QByteArray&) {}));
@@ -108,6 +131,7 @@ int main(int argc, char** argv) {
     bool scanSansPetale = false;
     QList<QStringList> lignesTableau;
     QStringList chemins, dossiers, destinations;
+    QStringList remplaces;  // the results folders put in place, for the message of an interruption
     for (const QString& s : scans) {
         const QString chemin = QDir(depart).absoluteFilePath(s);
         // Two scans of the same name must not replace each other's results.
@@ -126,11 +150,20 @@ int main(int argc, char** argv) {
         const QString& chemin = chemins.at(k);
         const QString nomScan = QFileInfo(chemin).fileName();
         if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
-        if (r.interrompu || g_signal.load() != 0) return false;
+        if (r.interrompu) return false;
+        // A scan put in place as the signal came is one of the scans that finished.
+        if (!r.dossier.isEmpty()) remplaces << QDir::toNativeSeparators(r.dossier);
+        if (g_signal.load() != 0) {
+            if (!r.dossier.isEmpty()) lignesTableau << lignesTable(nomScan, r);
+            return false;
+        }
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         for (const QString& a : r.avertissements) ecrire(stdout, a + QLatin1Char('\n'));
         if (!r.erreur.isEmpty()) ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));
-        if (!r.ok) statut = kStatutSansValeurs;
+        if (fauteDuRun(r))
+            statut = kStatutFauteDuRun;
+        else if (!r.ok && statut != kStatutFauteDuRun)
+            statut = kStatutSansValeurs;
         if (!r.dossier.isEmpty()) ecrire(stderr, QStringLiteral("Résultats : %1\n").arg(QDir::toNativeSeparators(r.dossier)));
 
         petales += r.bilan.nombrePetales;
@@ -152,19 +185,32 @@ int main(int argc, char** argv) {
     };
     batch.measureScans(chemins, destinations, debut, fin);
     g_runner = nullptr;
+    // The table of the scans that finished; after an interruption only when one did, so an
+    // earlier table is never replaced by an empty one. A failure keeps the earlier table.
+    auto ecrireLeTableau = [&] {
+        QString erreur;
+        if (ecrireTable(lignesTableau, fichierTable, &erreur)) return true;
+        ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 (l'ancien, s'il y en avait un, "
+                                      "est resté tel quel) : %2\n")
+                           .arg(QDir::toNativeSeparators(fichierTable), erreur));
+        statut = kStatutFauteDuRun;
+        return false;
+    };
     if (const int sig = g_signal.load(); sig != 0) {
-        ecrire(stderr, QStringLiteral("Interrompu : les résultats précédents sont restés tels quels.\n"));
+        const bool tableau = !fichierTable.isEmpty() && !lignesTableau.isEmpty() && ecrireLeTableau();
+        QString message = remplaces.isEmpty()
+                              ? QStringLiteral("Interrompu : les résultats précédents sont restés tels quels")
+                              : QStringLiteral(
+                                    "Interrompu : remplacés par les nouveaux résultats : %1 ; les résultats "
+                                    "précédents des autres scans sont restés tels quels")
+                                    .arg(remplaces.join(QStringLiteral(", ")));
+        if (tableau)
+            message += QStringLiteral(" ; le tableau %1 est écrit pour les scans terminés")
+                           .arg(QDir::toNativeSeparators(fichierTable));
+        ecrire(stderr, message + QStringLiteral(".\n"));
         return 128 + sig;
     }
-
-    if (!table.isEmpty()) {
-        QString erreur;
-        const QString fichier = QDir(depart).absoluteFilePath(table);
-        if (!ecrireTable(lignesTableau, fichier, &erreur)) {
-            ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 : %2\n").arg(fichier, erreur));
-            statut = kStatutSansValeurs;
-        }
-    }
+    if (!fichierTable.isEmpty()) (void)ecrireLeTableau();
     if (scans.size() > 1 || scanSansPetale) {
         ecrire(stdout, QStringLiteral("Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
         for (const QString& m : manquants) ecrire(stdout, m + QLatin1Char('\n'));

@@ -21,11 +21,16 @@ inline constexpr const char* kBatchUsage =
     "  -j N            mesure N pétales à la fois (par défaut : le nombre de cœurs)\n"
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
-    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
+    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur ;\n"
+    "                  un F.csv existant n'est remplacé que vide ou écrit par corolane-batch,\n"
+    "                  jamais quand c'est un scan de la commande\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
-    "Ctrl-C arrête les mesures en cours et laisse les anciens résultats tels quels.\n"
-    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage.\n";
+    "Ctrl-C arrête les mesures en cours et laisse tels quels les anciens résultats des scans non\n"
+    "terminés ; le tableau est écrit pour les scans terminés.\n"
+    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage\n"
+    "(option, -o qui n'est pas un dossier, tableau refusé), 3 quand un fichier ou un dossier de\n"
+    "résultats n'a pas pu être écrit (disque plein, dossier protégé), 128 + n après le signal n.\n";
 
 struct BatchOptions {
     QStringList scans;

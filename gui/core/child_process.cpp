@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QProcess>
 #include <QStandardPaths>
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -19,8 +21,15 @@ QString executableIn(const QString& dir, const QString& name) {
 }
 
 // Called in the child between fork and exec: a process group of its own, so that ending the
-// group also ends the outside programs the child starts.
-void ownProcessGroup() { (void)::setpgid(0, 0); }
+// group also ends the outside programs the child starts; and an end of its own when the run
+// ends, even killed outright (SIGKILL leaves no time to end the children), so no tool goes on
+// as an orphan. The signal comes when the thread that started the child ends; that thread
+// waits for the child. A parent already gone before the request is caught by the pid check.
+void ownProcessGroup(pid_t parent) {
+    (void)::setpgid(0, 0);
+    (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+}
 
 void toStderr(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
@@ -118,7 +127,8 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
     if (m_cancelled.load()) return false;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setChildProcessModifier(ownProcessGroup);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] { ownProcessGroup(parent); });
     if (!startChild(process, request, m_direxe)) return false;
     const qint64 pid = process.processId();
     const int slot = registerChild(pid);

@@ -17,6 +17,12 @@ bool copierFichier(const QString& from, const QString& to);
 /// True when both paths name the same existing file (after resolving links and "..").
 bool memeFichier(const QString& a, const QString& b);
 
+/// Writes `contenu` as the whole of `path`, or nothing: a new file beside it, every write, the
+/// sync and the close checked, then one rename. On failure (a full disk, an unwritable folder)
+/// the earlier file is as it was, with nothing left beside it, and `erreur`, when given, gets
+/// the reason. A link at `path` is replaced by the file, never written through.
+bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur);
+
 /// The program folder (direxe): the folder `argv0` was started from when it names a path and
 /// that folder holds the measurement tool `petales` (executable), links not resolved, so a per-user folder
 /// of links to the installed programs is the program folder with its own outside programs;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The workflow on two generated scans with --cores 2: the merged table is the header and the
-rows of the two per-scan tables, and each scan's results are in place."""
+rows of the two per-scan tables, and each scan's results are in place; and which statuses of
+the batch fail a job."""
 import csv
+import os
 import subprocess
 import sys
 import tempfile
@@ -37,6 +39,35 @@ def main():
         for name in ("a", "sepales b"):
             assert (out / "resultats" / f"RESULTATS_{name}" / "RESULTATS" / "resultats_complets.csv").is_file()
     print("merged table matches the per-scan tables")
+    statuses()
+
+
+FAKE_BATCH = """#!/bin/sh
+# Writes the table it is given, then ends with the status asked for.
+while [ $# -gt 0 ]; do
+    if [ "$1" = --table ]; then printf 'scan,petale,statut\\n' > "$2"; fi
+    shift
+done
+exit $STATUS
+"""
+
+
+def statuses():
+    """A job succeeds when the batch gives 0 or 1 (a petal without values), and fails on 3 (a
+    results file that could not be written) as on any other status."""
+    for status, succeeds in ((0, True), (1, True), (2, False), (3, False), (130, False)):
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = Path(tmp)
+            (tmp / "scans").mkdir()
+            (tmp / "scans" / "s.jpg").write_bytes(b"not read")
+            fake = tmp / "batch.sh"
+            fake.write_text(FAKE_BATCH)
+            fake.chmod(0o755)
+            run = subprocess.run(["snakemake", "-s", SNAKEFILE, "--cores", "1", "--directory", str(tmp), "--config",
+                                  "scans_dir=scans", f"corolane_batch={fake}", "threads=1"],
+                                 capture_output=True, text=True, env={**os.environ, "STATUS": str(status)})
+            assert (run.returncode == 0) == succeeds, (status, run.stdout + run.stderr)
+    print("statuses 0 and 1 accepted, 2, 3 and 130 refused")
 
 
 if __name__ == "__main__":

@@ -286,6 +286,7 @@ TEST(HeadlessBatch, CropsTheCutCouldNotWriteFailTheScanAndAreNamed) {
     EXPECT_EQ(r.erreur, QStringLiteral("La découpe du scan %1 a échoué (statut 1) : pétales non écrits : "
                                        "PETALES/leaflet.jpg_2.jpg, PETALES/leaflet.jpg_4.jpg")
                             .arg(QDir::toNativeSeparators(direxe + "/scan.jpg")));
+    EXPECT_EQ(r.etapeEchouee, ResultatScan::Etape::Ecriture);  // a fault of the run, not of the scan
     EXPECT_TRUE(chain.measured.isEmpty());
     EXPECT_EQ(lireOctets(direxe + "/RESULTATS_scan/resultats.zip"), "earlier");
 }
