@@ -12,6 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "safe_write.h"
 
 bool DelDir(const QString& path) {
     const QFileInfo info(path);
@@ -48,42 +53,14 @@ bool copierFichier(const QString& from, const QString& to) {
 }
 
 bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur) {
-    auto echec = [erreur](int code) {
-        if (erreur) *erreur = QString::fromLocal8Bit(std::strerror(code));
-        return false;
-    };
-    // A name of its own beside the target, so the rename stays on one file system and two
-    // writers never share it; O_EXCL and O_NOFOLLOW: never a file or link already there. A link
-    // at the target's name is then replaced by the rename, its target left untouched.
-    static std::atomic<unsigned> compteur{0};
-    const QFileInfo info(path);
-    const QByteArray cible = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName().left(200) +
-                                             QStringLiteral(".tmp-%1-%2").arg(::getpid()).arg(compteur.fetch_add(1)));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return echec(errno);
-    // A full disk may show only at the sync or the close: both are checked as the writes are.
-    const char* p = contenu.constData();
-    qsizetype reste = contenu.size();
-    int code = 0;
-    while (reste > 0 && code == 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(reste));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            code = n == 0 ? EIO : errno;
-        } else {
-            p += n;
-            reste -= n;
-        }
-    }
-    if (code == 0 && ::fsync(fd) != 0) code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
-    if (code == 0 && std::rename(tmp.constData(), cible.constData()) != 0) code = errno;
-    if (code != 0) {
-        (void)::unlink(tmp.constData());
-        return echec(code);
-    }
-    return true;
+    // The one writer the tools use too: a new file beside the target, checked writes and sync, one
+    // rename; a link at the target's name is replaced, never written through.
+    const std::string raison = corolane::replaceFile(
+        std::filesystem::path(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString()),
+        std::string_view(contenu.constData(), static_cast<std::size_t>(contenu.size())));
+    if (raison.empty()) return true;
+    if (erreur) *erreur = QString::fromLocal8Bit(raison.c_str());
+    return false;
 }
 
 QString dossierDuProgramme(const QString& argv0, const QString& dossierReel) {
