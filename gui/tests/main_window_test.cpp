@@ -84,6 +84,9 @@ TEST(MainWindow, StartsWithAnEmptyPictureHalfZoomAndNoDownloads) {
                            w.form.ButtonCorriger,
                            w.form.ButtonMesurerANouveau,
                            w.form.ButtonAnnuler,
+                           w.form.ButtonPetalePrecedent,
+                           w.form.ButtonPetaleSuivant,
+                           w.form.ButtonRetourResultats,
                            w.form.MemoMesures,
                            w.form.ScrollBox1};
     for (size_t i = 0; i + 1 < std::size(expected); ++i) {
