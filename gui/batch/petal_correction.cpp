@@ -168,7 +168,10 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
     }
     // The other petals without values keep the reasons the batch gave.
     m.raisons.remove(n);
-    for (PetaleSansValeurs& p : r.bilan.sansValeurs) p.raison = m.raisons.value(p.numero);
+    // A batch folder keeps no reasons (corolane-batch --correct starts from the folder alone): the
+    // sheet must then not say the tool gave none.
+    for (PetaleSansValeurs& p : r.bilan.sansValeurs)
+        p.raison = m.raisons.value(p.numero, QStringLiteral("(raison donnée par le lot non gardée dans le dossier)"));
     r.avertissements = pictures.forScan(res)->draw(m, r.bilan, nullptr);
 
     // PROVENANCE: provenance.json is rewritten here, in the staged folder before the archive,
@@ -231,6 +234,10 @@ BilanCorrectionLot remesurerPetaleDuLot(ProcessRunner& runner, const QString& pr
     }
     r.raison = fin.lastErrorLine().trimmed();
     (void)supprimerFichier(entree);
+    // The tool's IMAGE.jpg is the filed one written again: the filed bytes are kept, so that
+    // correction after correction measures the same crop, not one a little more blurred each time.
+    if (QFileInfo(travail.path() + QLatin1Char('/') + QLatin1String(tool_protocol::kPetalImage)).isFile())
+        (void)copierFichier(image, travail.path() + QLatin1Char('/') + QLatin1String(tool_protocol::kPetalImage));
     // The folder is fresh, so a results.csv there is this run's; a run that ended in failure counts as none.
     if (fin.started && !fin.succeeded()) {
         r.erreur = QStringLiteral("La nouvelle mesure du pétale PETALE%1 a échoué").arg(n);

@@ -132,9 +132,9 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     LabelEtat->setWordWrap(true);
     LabelEtat->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    ButtonPetalePrecedent = bouton(Panel1, "ButtonPetalePrecedent", "Pétale précédent", 400, 264, 84, 24);
-    ButtonPetaleSuivant = bouton(Panel1, "ButtonPetaleSuivant", "Pétale suivant", 486, 264, 72, 24);
-    ButtonRetourResultats = bouton(Panel1, "ButtonRetourResultats", "Retour aux résultats", 560, 264, 82, 24);
+    ButtonPetalePrecedent = bouton(Panel1, "ButtonPetalePrecedent", "Pétale précédent", 400, 246, 119, 20);
+    ButtonPetaleSuivant = bouton(Panel1, "ButtonPetaleSuivant", "Pétale suivant", 521, 246, 119, 20);
+    ButtonRetourResultats = bouton(Panel1, "ButtonRetourResultats", "Retour aux résultats", 400, 268, 240, 20);
 
     // The arrows lie under the buttons they join.
     for (ArrowPicture* a : {Image2, Image5, Image3, Image4}) a->lower();
@@ -425,7 +425,7 @@ void TForm1::majBoutonsDuLot() {
     ButtonPetalePrecedent->setEnabled(lot && m_petaleDuLot > 1);
     ButtonPetaleSuivant->setEnabled(lot && m_petaleDuLot < total);
     // The line above leaves them room.
-    LabelEtat->setFixedHeight(lot ? 38 : 64);
+    LabelEtat->setFixedHeight(lot ? 24 : 64);
 }
 
 void TForm1::ButtonPetalePrecedentClick() {
