@@ -9,6 +9,7 @@
 #include "batch_pictures_drawn.h"
 #include "child_process.h"
 #include "file_ops.h"
+#include "results_zip.h"
 #include "summary.h"
 #include "tool_reasons.h"
 
@@ -104,7 +105,13 @@ int mainCorrection(const QStringList& arguments, const QString& argv0) {
     const Outcome<CorrectOptions> options = parseCorrectOptions(arguments);
     if (!options) return usage(options.error);
     CorrectOptions o = *options.value;
-    const QString dossier = QDir::current().absoluteFilePath(o.dossier);
+    QString dossier = QDir::cleanPath(QDir::current().absoluteFilePath(o.dossier));
+    // RESULTATS_<scan>/RESULTATS named itself: the archive beside it is rewritten too.
+    const QFileInfo parent(QFileInfo(dossier).absolutePath());
+    if (QFileInfo(dossier).fileName() == QLatin1String(kDossierResultats) &&
+        parent.fileName().startsWith(QLatin1String(kDossierResultats) + QLatin1Char('_')) &&
+        QFileInfo(parent.absoluteFilePath() + QLatin1Char('/') + QLatin1String(kArchiveZip)).isFile())
+        dossier = parent.absoluteFilePath();
     const QString arbre = arbreResultats(dossier);
     if (!QFileInfo(arbre + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets)).isFile())
         return usage(QStringLiteral("%1 n'est pas le dossier des résultats d'un lot terminé (pas de %2)")

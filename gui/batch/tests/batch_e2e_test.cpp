@@ -412,9 +412,10 @@ TEST(BatchEndToEnd, CorrectingOnePetalFromTheCommandLine) {
         EXPECT_EQ(rawTree(lot), before) << r.args.join(' ').toStdString();
     }
 
-    // The apex moved 30 % of the way towards the base: a shorter petal.
+    // The apex moved 30 % of the way towards the base: a shorter petal. The result tree named
+    // itself is the same batch, archive included.
     const QPoint apex = ends.base + (ends.apex - ends.base) * 0.7;
-    Batch c(f.prog, f.start, {"--correct", "RESULTATS_scan", "2", "--apex", xy(apex), "--base", xy(ends.base)});
+    Batch c(f.prog, f.start, {"--correct", "RESULTATS_scan/RESULTATS", "2", "--apex", xy(apex), "--base", xy(ends.base)});
     ASSERT_TRUE(c.finish());
     ASSERT_EQ(c.process.exitCode(), 0) << c.process.readAllStandardError().toStdString();
     const auto after = rawTree(lot);
