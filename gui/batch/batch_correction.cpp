@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "petal_correction.h"
+
 namespace {
 QString dossierDe(const QString& resultsDir, int n) {
     return resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
@@ -25,6 +27,7 @@ QList<PetaleDuLot> petalesACorriger(const ResultsModel& model, const QString& re
         p.resultats = lireResultatsAffiches(dossier + QStringLiteral("results.csv"));
         const QString mesure = dossier + QStringLiteral("longueur_largeur.jpg");
         p.image = QFileInfo(mesure).isFile() ? mesure : p.crop;
+        p.corrige = lireCorrection(resultsDir, n).has_value();
         liste << p;
     }
     return liste;
@@ -34,7 +37,9 @@ QString resumePetale(const PetaleDuLot& petale) {
     if (!petale.resultats) return QString::fromUtf8(kSansValeurs);
     const QStringList& v = petale.resultats->valeurs;
     const auto valeur = [&v](int k) { return k < v.size() && !v.at(k).isEmpty() ? v.at(k) : QStringLiteral("?"); };
-    return QStringLiteral("Largeur %1 mm, longueur %2 mm, sans onglet %3 mm").arg(valeur(0), valeur(1), valeur(2));
+    const QString texte =
+        QStringLiteral("Largeur %1 mm, longueur %2 mm, sans onglet %3 mm").arg(valeur(0), valeur(1), valeur(2));
+    return petale.corrige ? texte + QStringLiteral(", corrigé") : texte;
 }
 
 BilanBatch appliquerCorrection(ResultsModel& model, const QString& workDir, const QString& resultsDir, int n) {

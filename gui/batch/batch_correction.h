@@ -17,6 +17,7 @@ struct PetaleDuLot {
     QString crop;                                // the crop that was measured; empty when the batch's list is gone
     QString image;                               // its measurement picture, or its crop when it has none
     std::optional<ResultatsAffiches> resultats;  // nullopt: "sans valeurs"
+    bool corrige = false;                        // it has a correction.json
 };
 
 inline constexpr const char* kSansValeurs = "sans valeurs";
@@ -25,7 +26,8 @@ inline constexpr const char* kSansValeurs = "sans valeurs";
 /// (or per PETALE n folder when the model holds no crops), in the batch's order.
 QList<PetaleDuLot> petalesACorriger(const ResultsModel& model, const QString& resultsDir);
 
-/// "Largeur 4,23 mm, longueur 13,91 mm, sans onglet 11,8 mm", or "sans valeurs".
+/// "Largeur 4,23 mm, longueur 13,91 mm, sans onglet 11,8 mm", or "sans valeurs"; ", corrigé"
+/// follows for a corrected petal.
 QString resumePetale(const PetaleDuLot& petale);
 
 /// Files the measurement `workDir` holds as petal n's results (its RESULTATS/PETALE n files

@@ -16,6 +16,7 @@
 #include "batch_pictures_drawn.h"
 #include "batch_pipeline.h"
 #include "child_process.h"
+#include "correct_command.h"
 #include "file_ops.h"
 #include "results_table.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     QApplication app(nombreArguments, arguments.data());
     chargerPoliceTahoma();
+    if (demandeCorrection(app.arguments().mid(1))) return mainCorrection(app.arguments().mid(1), QString::fromLocal8Bit(argv[0]));
     const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), QThread::idealThreadCount());
     if (!options) return usage(options.error);
     if (options.value->help) {

@@ -9,6 +9,7 @@
 
 inline constexpr const char* kBatchUsage =
     "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
@@ -25,6 +26,12 @@ inline constexpr const char* kBatchUsage =
     "                  un F.csv existant n'est remplacé que vide ou écrit par corolane-batch,\n"
     "                  jamais quand c'est un scan de la commande\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
+    "\n"
+    "Avec --correct, le pétale PETALE<N> d'un lot terminé est mesuré à nouveau à partir des points\n"
+    "donnés (en pixels de son image) : seul son dossier change parmi ceux des pétales ;\n"
+    "resultats_complets.csv, la planche, les graphiques et resultats.zip sont réécrits, le dossier\n"
+    "remplacé d'un seul coup. PETALE<N>/correction.json garde les points et la date. Statut : 0,\n"
+    "1 si le pétale n'a pas pu être mesuré (rien n'a changé), 2 pour une erreur d'usage.\n"
     "\n"
     "Ctrl-C arrête les mesures en cours et laisse tels quels les anciens résultats des scans non\n"
     "terminés ; le tableau est écrit pour les scans terminés.\n"

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app_font.h"
+#include "sheet_correction.h"
 
 namespace {
 constexpr int kMarge = 10;
@@ -84,6 +85,9 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
         QRect r(QPoint(0, 0), photo.size());
         r.moveCenter(cadre.center());
         painter.drawImage(r.topLeft(), photo);
+        dessinerMarqueCorrection(painter,
+                                 QRect(cellule.left() + kMarge, cellule.top() + 4, largeurTexte, kHauteurTitre - 4), r,
+                                 QImageReader(image).size(), resultsDir, p.number);
     }
 
     QRect texte(cellule.left() + kMarge, cadre.bottom() + 1 + 6, largeurTexte,

@@ -12,10 +12,12 @@
 #include <QTimer>
 
 #include "console_runner.h"
+#include "correction_overlay.h"
 #include "fakes.h"
 #include "form2.h"
 #include "main_window.h"
 #include "petal_chooser.h"
+#include "petal_correction.h"
 #include "scratch.h"
 
 namespace {
@@ -149,4 +151,118 @@ TEST(BatchCorrectionButton, SitsRightOfTheResultsWindowsButtons) {
          {static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.Label2), static_cast<QWidget*>(form.Button1),
           static_cast<QWidget*>(form.Memo1), static_cast<QWidget*>(form.Button2), static_cast<QWidget*>(form.Button3)})
         EXPECT_FALSE(r.intersects(w->geometry())) << w->objectName().toStdString();
+}
+
+namespace {
+// The same tool, but a re-measure fails while the file "refuse" is in its folder.
+const QByteArray kPetalesQuiRefuse =
+    QByteArray("case \" $* \" in *--claw-cut*) if [ -f refuse ]; then "
+               "echo 'Cannot read the keypoint answer: result.txt' >&2; exit 1; fi ;; esac\n") +
+    kPetales;
+}  // namespace
+
+// A corrected petal opens again with its correction; the petals before and after are one click
+// away; a failed re-measure keeps the botanist in the correction, said in French, with the way
+// back to the results.
+TEST(BatchCorrectionWindow, CorrectedPetalReopensWithItsCorrectionAndAFailureStaysInIt) {
+    Scratch folder;
+    ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(folder.path(QString("PETALES/") + name), "JPEG"));
+    }
+    ASSERT_TRUE(folder.script("petales", kPetalesQuiRefuse.constData()));
+    folder.enter();
+    ScriptedDialogs dialogs;
+    ConsoleRunner runner(folder.dir());
+    TForm1 form(folder.dir(), runner, dialogs);
+    runner.setParentWindow(&form);
+    form.show();
+
+    // Each time the results window shows: note what it says, then choose PETALE2 again, or close it.
+    bool choisirEncore = true;
+    QStringList corriges, listed;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        PetalChooser* chooser = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* c = qobject_cast<PetalChooser*>(w); c && c->isVisible()) chooser = c;
+            // The failing tool's console stays open until closed.
+            if (auto* d = qobject_cast<ConsoleDialog*>(w); d && d->isVisible() && d->text().contains("code"))
+                QTimer::singleShot(0, d->ButtonFermer, &QPushButton::click);
+        }
+        if (chooser) {
+            listed.clear();
+            for (int i = 0; i < chooser->Liste->count(); ++i) listed << chooser->Liste->item(i)->text();
+            chooser->Liste->setCurrentRow(1);
+            QTimer::singleShot(0, chooser->ButtonCorriger, &QPushButton::click);
+        } else if (form.Form2->isVisible() && !form.Form2->property("vu").toBool()) {
+            form.Form2->setProperty("vu", true);
+            corriges << (form.Form2->LabelCorriges->isVisible() ? form.Form2->LabelCorriges->text() : QString());
+            QTimer::singleShot(0, choisirEncore ? form.Form2->Button4 : form.Form2->Button3, &QPushButton::click);
+        } else if (!form.Form2->isVisible()) {
+            form.Form2->setProperty("vu", false);
+        }
+    });
+    driver.start(5);
+
+    form.Button6->click();
+    ASSERT_EQ(form.petaleDuLot(), 2);
+    ASSERT_TRUE(form.enCorrection());
+    EXPECT_TRUE(form.ButtonRetourResultats->isVisible());
+    EXPECT_TRUE(form.ButtonPetalePrecedent->isEnabled());
+    EXPECT_TRUE(form.ButtonPetaleSuivant->isEnabled());
+    EXPECT_EQ(form.Poignees->points().apex, QPoint(20, 5));  // the keypoint answer's
+
+    // Moved and measured again: the correction is kept, and the results window names the petal.
+    PointsCorrection corrige = form.Poignees->points();
+    corrige.apex = QPoint(22, 8);
+    form.Poignees->setPoints(corrige);
+    form.ButtonMesurerANouveau->click();
+    ASSERT_EQ(corriges.size(), 2);
+    EXPECT_EQ(corriges[1], "Pétale corrigé : PETALE2");
+    EXPECT_TRUE(listed.value(1).endsWith(", corrigé")) << listed.join('|').toStdString();
+    const QString res = folder.path("RESULTATS");
+    const std::optional<CorrectionPetale> garde = lireCorrection(res, 2);
+    ASSERT_TRUE(garde);
+    EXPECT_EQ(garde->apex, QPoint(22, 8));
+    EXPECT_EQ(garde->ligneOnglet, corrige.onglet);
+
+    // Opened again: the corrected points and values, not the automatic ones.
+    ASSERT_EQ(form.petaleDuLot(), 2);
+    ASSERT_TRUE(form.enCorrection());
+    EXPECT_EQ(form.Poignees->points(), corrige);
+    EXPECT_TRUE(form.MemoMesures->toPlainText().contains("9,99")) << form.MemoMesures->toPlainText().toStdString();
+
+    // The next petal has its automatic points; back to this one, the correction again.
+    form.ButtonPetaleSuivant->click();
+    ASSERT_EQ(form.petaleDuLot(), 3);
+    EXPECT_FALSE(form.ButtonPetaleSuivant->isEnabled());
+    EXPECT_EQ(form.Poignees->points().apex, QPoint(20, 5));
+    form.ButtonPetalePrecedent->click();
+    ASSERT_EQ(form.petaleDuLot(), 2);
+    EXPECT_EQ(form.Poignees->points(), corrige);
+
+    // A failed re-measure: still correcting this petal, the reason in French, nothing filed.
+    const QByteArray avant = read(res + "/resultats_complets.csv");
+    const QByteArray correctionAvant = read(res + "/PETALE2/correction.json");
+    ASSERT_TRUE(folder.script("refuse", ""));
+    const qsizetype messages = dialogs.messages.size();
+    form.ButtonMesurerANouveau->click();
+    EXPECT_TRUE(form.enCorrection());
+    EXPECT_EQ(form.petaleDuLot(), 2);
+    EXPECT_TRUE(form.ButtonRetourResultats->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), messages + 1);
+    EXPECT_TRUE(dialogs.messages.last().contains("Impossible de lire la réponse du détecteur"))
+        << dialogs.messages.last().toStdString();
+    EXPECT_TRUE(dialogs.messages.last().contains("Retour aux résultats"));
+    EXPECT_EQ(read(res + "/resultats_complets.csv"), avant);
+    EXPECT_EQ(read(res + "/PETALE2/correction.json"), correctionAvant);
+
+    // The way back: the results window, then the end.
+    choisirEncore = false;
+    form.ButtonRetourResultats->click();
+    EXPECT_EQ(corriges.size(), 3);
+    EXPECT_FALSE(form.isVisible());
 }

@@ -83,6 +83,9 @@ TEST(MainWindow, StartsWithAnEmptyPictureHalfZoomAndNoDownloads) {
                            w.form.ButtonCorriger,
                            w.form.ButtonMesurerANouveau,
                            w.form.ButtonAnnuler,
+                           w.form.ButtonPetalePrecedent,
+                           w.form.ButtonPetaleSuivant,
+                           w.form.ButtonRetourResultats,
                            w.form.TrackBar1,
                            w.form.MemoMesures,
                            w.form.ScrollBox1};

@@ -207,7 +207,8 @@ TEST(MainWindowLayout, NewControlsCoverNoOriginalControl) {
                                        w.form.Image5, w.form.Button6, w.form.Image3,    w.form.Button8,
                                        w.form.Image4, w.form.Button2, w.form.TrackBar1, w.form.Panel2};
     const QList<QWidget*> added = {w.form.GroupBoxMesures, w.form.ButtonCorriger, w.form.ButtonMesurerANouveau,
-                                   w.form.ButtonAnnuler, w.form.LabelEtat};
+                                   w.form.ButtonAnnuler, w.form.LabelEtat, w.form.ButtonPetalePrecedent,
+                                   w.form.ButtonPetaleSuivant, w.form.ButtonRetourResultats};
     for (QWidget* a : added) {
         EXPECT_EQ(a->parentWidget(), w.form.Panel1);
         EXPECT_TRUE(w.form.Panel1->rect().contains(a->geometry())) << a->objectName().toStdString();

@@ -18,6 +18,7 @@
 #include "plots_window.h"
 #include "results_zip.h"
 #include "single_petal_flow.h"
+#include "petal_correction.h"
 #include "summary.h"
 #include "user_dialogs.h"
 
@@ -76,6 +77,13 @@ TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     Button5->setObjectName(QStringLiteral("Button5"));
     Button5->setGeometry(752, 46, 113, 35);
 
+    LabelCorriges = new QLabel(this);
+    LabelCorriges->setObjectName(QStringLiteral("LabelCorriges"));
+    LabelCorriges->setGeometry(24, 76, 720, 40);
+    LabelCorriges->setWordWrap(true);
+    LabelCorriges->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelCorriges->hide();
+
     for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5}) b->setAutoDefault(false);
     setTabOrder(Button1, Memo1);
     setTabOrder(Memo1, Button2);
@@ -121,7 +129,12 @@ void TForm2::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void TForm2::FormActivate() { Memo1->setPlainText(resumeStatistiques(m_model).join(QLatin1Char('\n'))); }
+void TForm2::FormActivate() {
+    Memo1->setPlainText(resumeStatistiques(m_model).join(QLatin1Char('\n')));
+    const QString corriges = textePetalesCorriges(dossierResultats());
+    LabelCorriges->setText(corriges);
+    LabelCorriges->setVisible(!corriges.isEmpty());
+}
 
 void TForm2::Button1Click() {
     const QString zip = m_workDir + QLatin1Char('/') + QLatin1String(kArchiveZip);

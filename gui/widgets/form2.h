@@ -45,6 +45,7 @@ public:
     QPushButton* Button3;
     QPushButton* Button4;  // "Corriger un pétale", right of "Tout copier"
     QPushButton* Button5;  // "Voir les graphiques"
+    QLabel* LabelCorriges;  // under "Résultats : ": the petals corrected since the batch; hidden when none
 
 public slots:
     void FormActivate();

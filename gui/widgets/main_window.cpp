@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QImageReader>
+#include <QLocale>
+#include <QDateTime>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -27,6 +30,7 @@
 #include "batch_pipeline.h"
 #include "correction_overlay.h"
 #include "form2.h"
+#include "petal_correction.h"
 #include "petal_values.h"
 
 namespace {
@@ -130,6 +134,10 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     LabelEtat->setWordWrap(true);
     LabelEtat->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    ButtonPetalePrecedent = bouton(Panel1, "ButtonPetalePrecedent", "Pétale précédent", 400, 246, 119, 20);
+    ButtonPetaleSuivant = bouton(Panel1, "ButtonPetaleSuivant", "Pétale suivant", 521, 246, 119, 20);
+    ButtonRetourResultats = bouton(Panel1, "ButtonRetourResultats", "Retour aux résultats", 400, 268, 240, 20);
+
     // The arrows lie under the buttons they join.
     for (ArrowPicture* a : {Image2, Image5, Image3, Image4}) a->lower();
 
@@ -159,7 +167,8 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     // Tab follows the workflow's arrows: open, cut, choose, measure; then the batch and the downloads.
     QWidget* ordre[] = {Button1,        Button7,    Button8, Button2,
                         Button6,        Button3,    Button4, Button5,
-                        ButtonCorriger, ButtonMesurerANouveau, ButtonAnnuler, TrackBar1,
+                        ButtonCorriger, ButtonMesurerANouveau, ButtonAnnuler, ButtonPetalePrecedent,
+                        ButtonPetaleSuivant, ButtonRetourResultats, TrackBar1,
                         MemoMesures};
     for (size_t i = 0; i + 1 < std::size(ordre); ++i) setTabOrder(ordre[i], ordre[i + 1]);
     setTabOrder(MemoMesures, ScrollBox1);
@@ -176,6 +185,9 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(ButtonCorriger, &QPushButton::clicked, this, &TForm1::ButtonCorrigerClick);
     connect(ButtonMesurerANouveau, &QPushButton::clicked, this, &TForm1::ButtonMesurerANouveauClick);
     connect(ButtonAnnuler, &QPushButton::clicked, this, &TForm1::ButtonAnnulerClick);
+    connect(ButtonPetalePrecedent, &QPushButton::clicked, this, &TForm1::ButtonPetalePrecedentClick);
+    connect(ButtonPetaleSuivant, &QPushButton::clicked, this, &TForm1::ButtonPetaleSuivantClick);
+    connect(ButtonRetourResultats, &QPushButton::clicked, this, &TForm1::ButtonRetourResultatsClick);
     connect(Poignees, &CorrectionOverlay::modifie, this, &TForm1::majBoutonsCorrection);
     connect(Poignees, &CorrectionOverlay::zoomDemande, this, &TForm1::zoomerAutour);
     ButtonAnnuler->setToolTip(QStringLiteral(
@@ -183,6 +195,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
         "choisie d'un pixel, de dix avec Maj."));
     connect(Image1, &ScanPicture::clique, this, &TForm1::cliqueCarte);
     majBoutonsCorrection();
+    majBoutonsDuLot();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
     // Outside a dialog Qt's buttons take only the space bar: Return and Enter press them too.
     for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
@@ -334,9 +347,11 @@ void TForm1::oublierMesure() {
     m_petaleDuLot = 0;
     m_correctionPossible = false;
     m_pointsCorriges.reset();
+    m_pointsDepart.reset();
     m_poigneesPlacees = false;
     MemoMesures->clear();
     majBoutonsCorrection();
+    majBoutonsDuLot();
 }
 
 void TForm1::montrerMesure(const BilanMesure& bilan) {
@@ -391,10 +406,15 @@ void TForm1::entrerCorrection() {
     if (!m_poigneesPlacees) {
         PointsCorrection points;
         const auto cles = m_flow.pointsCles();
-        const auto [apex, base] = cles ? *cles : pointsClesParDefaut(taille, petale, onglet);
+        const auto [apex, base] = m_pointsDepart ? std::pair{m_pointsDepart->apex, m_pointsDepart->base}
+                                  : cles         ? *cles
+                                                 : pointsClesParDefaut(taille, petale, onglet);
         points.apex = dansImage(apex, taille);
         points.base = dansImage(base, taille);
-        points.onglet = ligneOngletDepart(points.base, points.apex, onglet, petale, taille);
+        // A kept correction without a claw cut measured the segmenter's claw: the line starts there.
+        points.onglet = m_pointsDepart && !m_pointsDepart->onglet.isNull()
+                            ? m_pointsDepart->onglet
+                            : ligneOngletDepart(points.base, points.apex, onglet, petale, taille);
         Poignees->setPoints(points);
         m_poigneesPlacees = true;
     }
@@ -430,15 +450,55 @@ void TForm1::ButtonMesurerANouveauClick() {
     const BilanMesure bilan = m_flow.remesurer(points);
     m_pointsCorriges = points;
     montrerMesure(bilan);
-    if (m_petaleDuLot <= 0 || !bilan.reussi) return;
-    // The batch's files of this petal replaced, its results computed again by the batch's code.
-    // The contact sheet and the plots show the corrected values too.
-    const Recomputed recalcul = BatchPipeline::recomputeAfterCorrection(
-        contactSheetAndPlots(), Form2->model(), m_flow.direxe(), Form2->dossierResultats(), m_petaleDuLot);
-    if (!recalcul.bilan.ecrit)
-        m_dialogs.showMessage(this, messageEcritureImpossible(recalcul.bilan));
-    else if (!recalcul.warnings.isEmpty())
-        m_dialogs.showMessage(this, recalcul.warnings.join(QLatin1Char('\n')));
+    if (m_petaleDuLot <= 0) return;
+    QString echec;
+    if (bilan.reussi) {
+        // The batch's files of this petal replaced and its correction kept, the complete results,
+        // the contact sheet and the plots written again, the folder swapped in at once.
+        const CorrectionPetale correction{points.apex, points.base, points.onglet, QDateTime::currentDateTimeUtc()};
+        const BilanCorrectionLot r = ::corrigerPetaleDuLot(contactSheetAndPlots(), Form2->model(), m_flow.direxe(),
+                                                           Form2->dossierResultats(), m_petaleDuLot, correction);
+        if (r.ok) {
+            if (!r.avertissements.isEmpty()) m_dialogs.showMessage(this, r.avertissements.join(QLatin1Char('\n')));
+            revenirAuxResultats();
+            return;
+        }
+        echec = r.erreur;
+    } else {
+        echec = bilan.raison.isEmpty() ? QString::fromUtf8(form1::kMesureEchouee) : bilan.raison;
+    }
+    // The botanist stays in the correction, handles as left, with the reason and the way back.
+    entrerCorrection();
+    majBoutonsCorrection();
+    majBoutonsDuLot();
+    m_dialogs.showMessage(this, QStringLiteral("La nouvelle mesure du pétale PETALE%1 n'a pas été enregistrée :\n%2\n\n"
+                                               "Déplacez les points et mesurez à nouveau, ou revenez au lot par "
+                                               "« Retour aux résultats » (le pétale reste tel qu'il était).")
+                                    .arg(m_petaleDuLot)
+                                    .arg(echec));
+}
+
+void TForm1::majBoutonsDuLot() {
+    const bool lot = m_petaleDuLot > 0 && Form2;
+    const int total = lot ? static_cast<int>(Form2->model().petales.size()) : 0;
+    for (QPushButton* b : {ButtonPetalePrecedent, ButtonPetaleSuivant, ButtonRetourResultats}) b->setVisible(lot);
+    ButtonPetalePrecedent->setEnabled(lot && m_petaleDuLot > 1);
+    ButtonPetaleSuivant->setEnabled(lot && m_petaleDuLot < total);
+    // The line above leaves them room.
+    LabelEtat->setFixedHeight(lot ? 24 : 64);
+}
+
+void TForm1::ButtonPetalePrecedentClick() {
+    if (m_petaleDuLot > 1) corrigerPetaleDuLot(m_petaleDuLot - 1);
+}
+
+void TForm1::ButtonPetaleSuivantClick() {
+    if (m_petaleDuLot > 0 && m_petaleDuLot < Form2->model().petales.size()) corrigerPetaleDuLot(m_petaleDuLot + 1);
+}
+
+void TForm1::ButtonRetourResultatsClick() {
+    if (m_petaleDuLot <= 0) return;
+    quitterCorrection();
     revenirAuxResultats();
 }
 
@@ -492,9 +552,19 @@ void TForm1::corrigerPetaleDuLot(int n) {
     // Measured again here, so the working images and points a correction starts from are this petal's.
     montrerMesure(m_flow.mesurer());
     m_petaleDuLot = n;
-    LabelEtat->setText(QStringLiteral("Correction du pétale PETALE%1 du lot").arg(n));
+    QString etat = QStringLiteral("Correction du pétale PETALE%1 du lot").arg(n);
+    // A petal corrected before opens with its correction: its points and its values, not the automatic ones.
+    if (const std::optional<CorrectionPetale> c = lireCorrection(Form2->dossierResultats(), n)) {
+        m_pointsDepart = PointsCorrection{c->apex, c->base, c->ligneOnglet.value_or(QLine())};
+        const QString fichier = Form2->dossierResultats() + QStringLiteral("/PETALE%1/results.csv").arg(n);
+        if (const std::optional<ResultatsAffiches> valeurs = lireResultatsAffiches(fichier))
+            MemoMesures->setPlainText(texteResultats(*valeurs));
+        etat += QStringLiteral(", corrigé le %1").arg(QLocale(QLocale::French).toString(c->date.toLocalTime(), QStringLiteral("d/MM/yyyy à HH:mm")));
+    }
+    LabelEtat->setText(etat);
     if (m_correctionPossible) entrerCorrection();
     majBoutonsCorrection();
+    majBoutonsDuLot();
     if (!m_correction) {
         // Nothing to correct from: said, then back to the batch's results.
         m_dialogs.showMessage(
@@ -506,6 +576,7 @@ void TForm1::corrigerPetaleDuLot(int n) {
 
 void TForm1::revenirAuxResultats() {
     m_petaleDuLot = 0;
+    majBoutonsDuLot();
     if (montrerResultats(*Form2))
         close();
     else if (Form2->petaleACorriger() > 0)

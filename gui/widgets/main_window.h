@@ -62,6 +62,10 @@ public:
     QPushButton* ButtonMesurerANouveau;
     QPushButton* ButtonAnnuler;
     QLabel* LabelEtat;            // the line under the buttons: what the cut gave
+    // While a batch's petal is corrected, under the line: the petals before and after, the way back.
+    QPushButton* ButtonPetalePrecedent;
+    QPushButton* ButtonPetaleSuivant;
+    QPushButton* ButtonRetourResultats;
     CorrectionOverlay* Poignees;  // the handles over the picture in correction mode
 
     /// Shows in the line under the buttons how many petals were cut and the cut's warnings.
@@ -89,6 +93,9 @@ public slots:
     void ButtonCorrigerClick();
     void ButtonMesurerANouveauClick();
     void ButtonAnnulerClick();
+    void ButtonPetalePrecedentClick();
+    void ButtonPetaleSuivantClick();
+    void ButtonRetourResultatsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +129,8 @@ private:
     void cliqueCarte(QPointF point);
     // Places the panel's controls for the window's size.
     void disposer();
+    // The batch's buttons shown while one of its petals is corrected, hidden otherwise.
+    void majBoutonsDuLot();
 
     QString m_exeDir;
     ProcessRunner& m_runner;
@@ -136,6 +145,7 @@ private:
     std::optional<PointsCorrection> m_pointsCorriges;  // of the last re-measure of this petal
     bool m_poigneesPlacees = false;                    // the handles hold this petal's correction
     int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
+    std::optional<PointsCorrection> m_pointsDepart;    // the batch petal's kept correction, where the handles start
     bool m_ignorerRetourForm2 = false;                 // the results window let a petal be corrected: no activation
     QPointer<QWindow> m_lastOtherWindow;
     QList<BoitePetale> m_carte;  // the boxes of the map shown; empty when the picture is no map

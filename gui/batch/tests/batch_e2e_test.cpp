@@ -322,3 +322,130 @@ TEST(BatchEndToEnd, NextRunRemovesWhatAKilledRunLeft) {
     EXPECT_TRUE(QDir(tmpdir).isEmpty()) << QDir(tmpdir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString();
     EXPECT_EQ(tree(f.start + "/RESULTATS_scan"), earlier);
 }
+
+namespace {
+// Every file under `dir` with its bytes, archives included as they are.
+QMap<QString, QByteArray> rawTree(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
+    }
+    return files;
+}
+
+QByteArray zipEntry(const QString& zipPath, const char* name) {
+    QByteArray out = "<no entry>";
+    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, nullptr);
+    zip_stat_t st;
+    if (z && zip_stat(z, name, 0, &st) == 0) {
+        zip_file_t* f = zip_fopen(z, name, 0);
+        out = QByteArray(static_cast<int>(st.size), '\0');
+        if (!f || zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) out = "<unreadable>";
+        if (f) zip_fclose(f);
+    }
+    if (z) zip_discard(z);
+    return out;
+}
+
+// The ends of a crop's petal along its long axis, 4 % in, in the middle of the petal's pixels
+// there; the base is the narrower end (the claw).
+struct Ends {
+    QPoint apex, base;
+    bool found = false;
+};
+Ends petalEnds(const QImage& crop) {
+    const QImage g = crop.convertToFormat(QImage::Format_Grayscale8);
+    QRect box;
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x)
+            if (g.pixelColor(x, y).value() > 60) box |= QRect(x, y, 1, 1);
+    Ends e;
+    if (box.isEmpty()) return e;
+    const bool upright = box.height() >= box.width();
+    const int length = upright ? box.height() : box.width();
+    // Across the axis at `along`: the middle of the petal's pixels and how many there are.
+    auto across = [&](int along, int* count) {
+        long sum = 0;
+        *count = 0;
+        for (int t = 0; t < (upright ? g.width() : g.height()); ++t) {
+            const int x = upright ? t : along, y = upright ? along : t;
+            if (g.pixelColor(x, y).value() > 60) sum += t, ++*count;
+        }
+        const int mid = *count > 0 ? int(sum / *count) : 0;
+        return upright ? QPoint(mid, along) : QPoint(along, mid);
+    };
+    const int first = (upright ? box.top() : box.left()) + length / 25;
+    const int last = (upright ? box.bottom() : box.right()) - length / 25;
+    int wFirst = 0, wLast = 0;
+    const QPoint a = across(first, &wFirst), b = across(last, &wLast);
+    e.base = wFirst < wLast ? a : b;
+    e.apex = wFirst < wLast ? b : a;
+    e.found = wFirst > 0 && wLast > 0;
+    return e;
+}
+QString xy(QPoint p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); }
+}  // namespace
+
+// --correct on a finished batch: refused points change no byte; accepted ones change only that
+// petal's folder among the petals' and rewrite the complete results and the archive.
+TEST(BatchEndToEnd, CorrectingOnePetalFromTheCommandLine) {
+    BatchFolders f(3);
+    ASSERT_TRUE(f.ready);
+    Batch batch(f.prog, f.start, {"-j", "3", "scan.jpg"});
+    ASSERT_TRUE(batch.finish());
+    ASSERT_EQ(batch.process.exitCode(), 0) << batch.process.readAllStandardError().toStdString();
+    const QString lot = f.start + "/RESULTATS_scan";
+    const QString res = lot + "/RESULTATS";
+    const auto before = rawTree(lot);
+    const Ends ends = petalEnds(QImage(res + "/PETALE2/IMAGE.jpg"));
+    ASSERT_TRUE(ends.found);
+
+    struct Refused {
+        QStringList args;
+        int status;
+    };
+    for (const Refused& r : {Refused{{"--correct", "RESULTATS_scan", "2", "--apex", xy(ends.apex), "--base", xy(ends.apex)}, 1},
+                             Refused{{"--correct", "RESULTATS_scan", "4", "--apex", xy(ends.apex), "--base", xy(ends.base)}, 2},
+                             Refused{{"--correct", "RESULTATS_scan", "2", "--apex", xy(ends.apex)}, 2}}) {
+        Batch c(f.prog, f.start, r.args);
+        ASSERT_TRUE(c.finish());
+        EXPECT_EQ(c.process.exitCode(), r.status) << r.args.join(' ').toStdString() << "\n"
+                                                   << c.process.readAllStandardError().toStdString();
+        EXPECT_EQ(rawTree(lot), before) << r.args.join(' ').toStdString();
+    }
+
+    // The apex moved 30 % of the way towards the base: a shorter petal. The result tree named
+    // itself is the same batch, archive included.
+    const QPoint apex = ends.base + (ends.apex - ends.base) * 0.7;
+    Batch c(f.prog, f.start, {"--correct", "RESULTATS_scan/RESULTATS", "2", "--apex", xy(apex), "--base", xy(ends.base)});
+    ASSERT_TRUE(c.finish());
+    ASSERT_EQ(c.process.exitCode(), 0) << c.process.readAllStandardError().toStdString();
+    const auto after = rawTree(lot);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (it.key().startsWith("RESULTATS/PETALE") && !it.key().startsWith("RESULTATS/PETALE2/"))
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_NE(after.value("RESULTATS/PETALE2/results.csv"), before.value("RESULTATS/PETALE2/results.csv"));
+
+    const QByteArray correction = after.value("RESULTATS/PETALE2/correction.json");
+    EXPECT_TRUE(correction.startsWith("{\"apex\":[" + xy(apex).toUtf8() + "],\"base\":[" + xy(ends.base).toUtf8() +
+                                      "],\"date\":\""))
+        << correction.toStdString();
+    EXPECT_EQ(zipEntry(lot + "/resultats.zip", "PETALE2/correction.json"), correction);
+    EXPECT_EQ(zipEntry(lot + "/resultats.zip", "resultats_complets.csv"), after.value("RESULTATS/resultats_complets.csv"));
+
+    const QStringList was = lines(before.value("RESULTATS/resultats_complets.csv"));
+    const QStringList now = lines(after.value("RESULTATS/resultats_complets.csv"));
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now[1], was[1]);
+    EXPECT_EQ(now[3], was[3]);
+    const auto lengthWas = lireNombre(was[2].split(';').value(2)), lengthNow = lireNombre(now[2].split(';').value(2));
+    ASSERT_TRUE(lengthWas && lengthNow) << now[2].toStdString();
+    EXPECT_LT(*lengthNow, 0.85 * *lengthWas) << now[2].toStdString() << " / " << was[2].toStdString();
+    // Its values are the petal's own results file's.
+    EXPECT_TRUE(lines(after.value("RESULTATS/PETALE2/results.csv")).value(1).contains(now[2].split(';').value(2)));
+    EXPECT_NE(after.value("RESULTATS/planche.jpg"), before.value("RESULTATS/planche.jpg"));
+    EXPECT_EQ(QDir(f.start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"RESULTATS_scan", "scan.jpg"}));
+}

@@ -38,7 +38,8 @@ public:
         for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
         }
         if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
-        const QString name = r.arguments.isEmpty() ? QString() : QFileInfo(r.arguments.first()).fileName();
+        // The image is the last argument, after any corrected points.
+        const QString name = r.arguments.isEmpty() ? QString() : QFileInfo(r.arguments.last()).fileName();
         const QString dir = r.workingDirectory.isEmpty() ? m_workDir : r.workingDirectory;
         if (r.result) {
             r.result->started = true;

@@ -249,3 +249,30 @@ TEST(ContactSheet, PictureReplacedAfterItWasPreparedIsReadAgain) {
     EXPECT_NE(apres, avant);
     EXPECT_EQ(apres, renderContactSheets(lot.resultats, lot.petales).first());
 }
+
+// A corrected petal's cell says "corrigé" and shows the claw cut it was measured with, over
+// its picture; the other cells show neither.
+TEST(ContactSheet, CorrectedCellShowsTheMarkAndTheClawCut) {
+    Lot lot(2);
+    // Petal 1's picture is 60 x 140; the cut runs across it at row 100.
+    ecrireOctets(lot.resultats + "/PETALE1/correction.json",
+                 "{\"apex\":[30,5],\"base\":[30,135],\"claw_cut\":[0,100,59,100],\"date\":\"2026-05-04T09:12:30Z\"}\n");
+    const QList<QImage> sheets = renderContactSheets(lot.resultats, lot.petales);
+    ASSERT_EQ(sheets.size(), 1);
+    const QImage& s = sheets.first();
+    const SheetLayout layout = sheetLayout(2);
+    const QColor orange(230, 120, 0);
+    auto orangeIn = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += proche(s.pixelColor(x, y), orange, 40);
+        return n;
+    };
+    const QRect c1 = sheetCellRect(layout, 0), c2 = sheetCellRect(layout, 1);
+    // The picture fills the cell's 350-pixel-high frame below the 34-pixel title: scale 2.5.
+    const int yCut = c1.top() + 34 + int((100 + 0.5) * 2.5);
+    EXPECT_GT(orangeIn(QRect(c1.left(), yCut - 3, c1.width(), 7)), 60);
+    EXPECT_GT(orangeIn(QRect(c1.center().x(), c1.top(), c1.width() / 2, 34)), 20);  // "corrigé" in the title
+    EXPECT_EQ(orangeIn(c2), 0);
+    EXPECT_EQ(orangeIn(QRect(c1.left(), c1.top() + 34, c1.width(), yCut - c1.top() - 34 - 8)), 0);
+}

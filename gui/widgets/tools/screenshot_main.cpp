@@ -2,11 +2,14 @@
 // a picture of the window: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch|carte]
 // ("correction": with the handles of the correction mode over the petal; "batch": the console of
 // the batch of all the petals, a moment after it started; "carte": the map of the petals after the cut,
-// PETAL_INDEX then being the zoom).
+// PETAL_INDEX then being the zoom; "lot": the batch's petal PETAL_INDEX + 1
+// corrected through "Corriger un pétale", then opened again, with the results window beside
+// OUT.png as OUT-resultats.png).
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -16,7 +19,10 @@
 #include "app_font.h"
 #include "console_runner.h"
 #include "fakes.h"
+#include "correction_overlay.h"
+#include "form2.h"
 #include "main_window.h"
+#include "petal_chooser.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,6 +39,7 @@ int main(int argc, char** argv) {
     const bool correction = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("correction");
     const bool batch = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("batch");
     const bool carte = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("carte");
+    const bool lot = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("lot");
     QDir::setCurrent(direxe);
 
     ScriptedDialogs dialogs;
@@ -78,6 +85,44 @@ int main(int argc, char** argv) {
             form.Button6Click();
             for (const QString& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m));
             app.quit();
+            return;
+        }
+        if (lot) {
+            // Each time the results window shows, "Corriger un pétale" and the petal; the second
+            // time it is grabbed first.
+            int vues = 0;
+            auto* pilote = new QTimer(&app);
+            QObject::connect(pilote, &QTimer::timeout, [&, vues]() mutable {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* c = qobject_cast<PetalChooser*>(w); c && c->isVisible()) {
+                        c->Liste->setCurrentRow(index);
+                        QTimer::singleShot(0, c->ButtonCorriger, &QPushButton::click);
+                        return;
+                    }
+                }
+                if (!form.Form2->isVisible()) {
+                    form.Form2->setProperty("vu", false);
+                    return;
+                }
+                if (form.Form2->property("vu").toBool()) return;
+                form.Form2->setProperty("vu", true);
+                if (++vues == 2 && !form.Form2->grab().save(QString(out).replace(".png", "-resultats.png"))) status = 1;
+                QTimer::singleShot(0, form.Form2->Button4, &QPushButton::click);
+            });
+            pilote->start(100);
+            form.Button6Click();
+            // The apex a little lower, measured again: filed, then the petal opened again.
+            PointsCorrection points = form.Poignees->points();
+            points.apex += (points.base - points.apex) / 20;
+            form.Poignees->setPoints(points);
+            form.ButtonMesurerANouveau->click();
+            pilote->stop();
+            form.TrackBar1->setValue(70);
+            for (const QString& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m));
+            QTimer::singleShot(500, [&] {
+                if (!form.grab().save(out)) status = 1;
+                app.quit();
+            });
             return;
         }
         if (index < petals.size()) dialogs.openAnswers << direxe + "/PETALES/" + petals[index];
