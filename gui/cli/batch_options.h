@@ -8,7 +8,7 @@
 #include "outcome.h"
 
 inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--dpi N] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
@@ -22,6 +22,9 @@ inline constexpr const char* kBatchUsage =
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
     "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
+    "  --dpi N         résolution des scans en points par pouce (50 à 9600), pour des fichiers qui\n"
+    "                  n'en donnent pas ou en donnent une fausse (par défaut : celle du fichier,\n"
+    "                  sinon 1200 ppp avec un avertissement)\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
     "Ctrl-C arrête les mesures en cours et laisse les anciens résultats tels quels.\n"
@@ -33,6 +36,7 @@ struct BatchOptions {
     int workers = 0;      // petals measured at once
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
+    int dpi = 0;          // --dpi; 0: each scan's file says
     bool help = false;
 };
 

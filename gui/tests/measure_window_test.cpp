@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -144,8 +145,8 @@ TEST(CutLine, SaysHowManyPetalsWereCutAndTheWarnings) {
     EXPECT_EQ(w.form.LabelEtat->text(), "1 pétale découpé");
 }
 
-// A scan made at 100 dpi: its resolution comes first, then the cutting tool's warnings, in the line and in
-// one message box.
+// A scan that states no resolution: the warning that 1200 dpi is assumed comes first, then the cutting
+// tool's warnings, in the line and in one message box.
 TEST(CutLine, TheScansResolutionAndTheCutsWarningsAreShownTogether) {
     Folder folder(kSucces);
     folder.script("Sectorin",
@@ -154,16 +155,20 @@ TEST(CutLine, TheScansResolutionAndTheCutsWarningsAreShownTogether) {
     Scratch mine;
     QImage scan(60, 40, QImage::Format_RGB32);
     scan.fill(Qt::black);
-    scan.setDotsPerMeterX(3937);  // 100 dpi
-    scan.setDotsPerMeterY(3937);
-    ASSERT_TRUE(scan.save(mine.path("scan.jpg"), "JPEG"));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(scan.save(&buffer, "JPEG"));
+    ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;  // JFIF density unit 0: an aspect ratio only, no resolution
+    ASSERT_TRUE(mine.write("scan.jpg", jpeg));
     Window w(folder);
     w.dialogs.openAnswers << mine.path("scan.jpg");
     w.form.Button1->click();
     EXPECT_TRUE(w.dialogs.messages.isEmpty());  // said after the cut, not before
     w.form.Button7->click();
     const QString resolution =
-        "Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)";
+        "Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp";
     EXPECT_EQ(w.form.LabelEtat->text(), "2 pétales découpés\n" + resolution + "\nAttention : un pétale touche le bord");
     EXPECT_EQ(w.dialogs.messages, QStringList{resolution + "\nAttention : un pétale touche le bord"});
 }

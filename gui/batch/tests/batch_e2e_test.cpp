@@ -8,6 +8,7 @@
 #include <time.h>
 #include <zip.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -40,7 +41,8 @@ QStringList lines(const QByteArray& bytes) {
 }
 }  // namespace
 
-// A dark scan made at 100 dpi: the summary repeats the scan's warnings, its resolution first.
+// A dark scan that states no resolution: the summary repeats the scan's warnings, the assumed
+// resolution first.
 TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
     const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
     ASSERT_FALSE(app.isEmpty());
@@ -49,18 +51,22 @@ TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
     ASSERT_TRUE(copyProgramFolder(app, prog));
     QImage dark(300, 200, QImage::Format_RGB32);
     dark.fill(QColor(20, 20, 20));
-    dark.setDotsPerMeterX(3937);
-    dark.setDotsPerMeterY(3937);
-    ASSERT_TRUE(dark.save(tmp.path() + "/noir.png"));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(dark.save(&buffer, "JPEG"));
+    ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;  // JFIF density unit 0: an aspect ratio only, no resolution
+    ecrireOctets(tmp.path() + "/noir.jpg", jpeg);
 
     QProcess p;
     p.setWorkingDirectory(tmp.path());
-    p.start(prog + "/corolane-batch", {"noir.png"});
+    p.start(prog + "/corolane-batch", {"noir.jpg"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_NE(p.exitCode(), 0);
     const QStringList out = lines(p.readAllStandardOutput());
     EXPECT_EQ(out.filter("Attention : "),
-              (QStringList{"Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)",
+              (QStringList{"Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp",
                            "Attention : aucun pétale n'a été trouvé dans le scan"}))
         << out.join('\n').toStdString();
 }
@@ -101,7 +107,9 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
     ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Pétale 3 / 3 : leaflet.jpg_"))) << err.toStdString();
     const QStringList summary = lines(p.readAllStandardOutput());
-    ASSERT_EQ(summary.size(), 118 + 1);
+    // The statistics, the warning for a scan written without a resolution, the count.
+    ASSERT_EQ(summary.size(), 118 + 2);
+    EXPECT_EQ(summary.filter(QStringLiteral("ne donne pas sa résolution")).size(), 1);
     EXPECT_EQ(summary.last(), QStringLiteral("3 / 3 pétales mesurés"));
 
     const QString out = tmp.path() + "/start/RESULTATS_trois pétales";  // where it was started
