@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "app_font.h"
@@ -171,6 +172,32 @@ TEST(CutLine, TheScansResolutionAndTheCutsWarningsAreShownTogether) {
         "Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp";
     EXPECT_EQ(w.form.LabelEtat->text(), "2 pétales découpés\n" + resolution + "\nAttention : un pétale touche le bord");
     EXPECT_EQ(w.dialogs.messages, QStringList{resolution + "\nAttention : un pétale touche le bord"});
+}
+
+// The field "Résolution (ppp)": by default the tools read the file's; a value given goes to the cut and
+// to the measurement as --dpi, and the file's missing resolution is then not warned about.
+TEST(ResolutionField, AGivenResolutionGoesToTheCutAndTheMeasurement) {
+    Folder folder(QByteArray(kSucces) + "echo \"$@\" > petales_args.txt\n");
+    folder.script("Sectorin", "echo \"$@\" > sectorin_args.txt\n: > PETALES/leaflet.jpg_0.jpg\n");
+    Scratch mine;
+    ASSERT_TRUE(mine.write("scan.jpg", "a scan without a header"));
+    Window w(folder);
+    EXPECT_EQ(w.form.SpinResolution->text(), "lue dans le fichier");
+    EXPECT_EQ(w.form.LabelResolution->text(), "Résolution (ppp)");
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    w.form.Button7->click();
+    EXPECT_EQ(folder.read("sectorin_args.txt"), "\n");
+    EXPECT_TRUE(w.form.LabelEtat->text().contains("ne donne pas sa résolution")) << w.form.LabelEtat->text().toStdString();
+
+    w.form.SpinResolution->setValue(600);
+    w.dialogs.messages.clear();
+    w.form.Button7->click();
+    EXPECT_EQ(folder.read("sectorin_args.txt"), "--dpi 600\n");
+    EXPECT_FALSE(w.form.LabelEtat->text().contains("résolution")) << w.form.LabelEtat->text().toStdString();
+    writeJpeg(folder.path("PETALES/leaflet.jpg_0.jpg"), 40, 60);
+    w.measure(folder);
+    EXPECT_EQ(folder.read("petales_args.txt"), "--dpi 600\n");
 }
 
 TEST(PictureArea, APictureWhoseFileIsGoneIsNotShownAgain) {
