@@ -1,5 +1,7 @@
 #include "image_header.h"
 
+#include "tool_protocol.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -362,12 +364,9 @@ std::optional<double> wholeDotsPerInch(double dpi) {
 }
 
 std::string resolutionWarning(std::optional<double> dpi) {
-    if (!dpi || !(*dpi >= 1)) return {};
-    const long n = std::lround(*dpi);
-    if (n == static_cast<long>(kAssumedDotsPerInch)) return {};
-    const std::string text = std::to_string(n);
-    return "Attention : ce scan est \xC3\xA0 " + text + " ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/" +
-           text + ")";
+    // A known resolution is measured at; only a file that states none is taken at an assumed one.
+    if (dpi && *dpi >= 1) return {};
+    return tool_protocol::kWarningPrefix + std::string(kUnknownResolutionWarning);
 }
 
 }  // namespace corolane

@@ -54,8 +54,12 @@ std::optional<double> wholeDotsPerInch(double dpi);
 /// The resolution the measures in millimetres assume.
 inline constexpr double kAssumedDotsPerInch = 1200.0;
 
-/// "Attention : ce scan est à N ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/N)" (UTF-8)
-/// for a known resolution other than 1200 dpi, N rounded to a whole number; empty otherwise.
+/// The rest of the warning for a scan that states no resolution, after the warning prefix (UTF-8).
+inline constexpr const char* kUnknownResolutionWarning =
+    "ce scan ne donne pas sa r\xC3\xA9solution ; les mesures en mm supposent 1200 ppp";
+
+/// "Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp" (UTF-8)
+/// for an unknown resolution (nullopt or under 1 dpi); empty for a known one, which is measured at.
 std::string resolutionWarning(std::optional<double> dpi);
 
 }  // namespace corolane

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(dpi.has_value() == (std::isfinite(stated) && stated >= 1));
         if (dpi) FUZZ_CHECK(*dpi == stated || std::abs(*dpi - stated) <= 0.005 * *dpi);
         const std::string warning = resolutionWarning(dpi);
-        FUZZ_CHECK(warning.empty() || warning.rfind("Attention : ce scan est ", 0) == 0);
+        FUZZ_CHECK(warning.empty() == dpi.has_value());
     }
     return 0;
 }

@@ -195,13 +195,13 @@ TEST(ImageHeaderResolution, WholeDotsPerInch) {
     for (const auto& c : cases) EXPECT_EQ(wholeDotsPerInch(c.stated), c.dpi) << c.stated;
 }
 
-TEST(ImageHeaderResolution, WarningOnlyForAKnownResolutionOtherThan1200) {
-    EXPECT_EQ(resolutionWarning(std::nullopt), "");
-    EXPECT_EQ(resolutionWarning(1200.0), "");
+TEST(ImageHeaderResolution, WarningOnlyForAnUnknownResolution) {
+    const std::string unknown = "Attention : ce scan ne donne pas sa r\xC3\xA9solution ; les mesures en mm supposent 1200 ppp";
+    EXPECT_EQ(resolutionWarning(std::nullopt), unknown);
+    EXPECT_EQ(resolutionWarning(wholeDotsPerInch(0.4)), unknown);
+    EXPECT_EQ(resolutionWarning(dotsPerInchFromBytes(drawn::jpeg(drawn::jfif(0, 1), 10, 10))), unknown);
+    for (double known : {1200.0, 300.0, 600.0, 2400.0, 72.0}) EXPECT_EQ(resolutionWarning(known), "") << known;
     EXPECT_EQ(resolutionWarning(wholeDotsPerInch(472 * 2.54)), "");
-    EXPECT_EQ(resolutionWarning(wholeDotsPerInch(0.4)), "");
-    EXPECT_EQ(resolutionWarning(300.0),
-              "Attention : ce scan est \xC3\xA0 300 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/300)");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -11,12 +12,22 @@
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
+#include "scan_dpi.h"
 #include "scan_resolution.h"
 #include "staged_folder.h"
 #include "summary.h"
 #include "tool_protocol.h"
 
 namespace {
+
+// A stated resolution as petales takes it: whole and within what its --dpi accepts; 0 otherwise, and
+// petales reads the crop's header as it does alone.
+int dpiForTools(std::optional<double> dpi) {
+    if (!dpi) return 0;
+    const double n = std::round(*dpi);
+    return n >= corolane::kMinDpi && n <= corolane::kMaxDpi ? static_cast<int>(n) : 0;
+}
+
 // The cutting tool's fixed input name; in the cut's own folder it meets no other file.
 constexpr const char* kScanDecoupe = "leaflet.jpg";
 
@@ -75,6 +86,7 @@ struct BatchPipeline::Scan {
     std::unique_ptr<StagedFolder> staged;
     std::unique_ptr<DossierTemporaire> decoupe;
     QString petales, resultats;
+    int dpi = 0;  // the scan's resolution for petales; 0: each crop's header says
     ResultsModel ownModel;
     ResultsModel& model;
     std::unique_ptr<ScanPictures> pictures;  // the contact sheet's pictures, read as the petals are filed
@@ -147,10 +159,14 @@ void BatchPipeline::stageAndCut(Scan& s) {
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
     req.result = &r.decoupe;
+    if (m_dpi > 0) req.arguments = QStringList{QStringLiteral("--dpi"), QString::number(m_dpi)};
     report(req.title);
     const bool lance = m_runner.runAndWait(req);
     if (cancelled()) return s.interrompu();
-    const QString resolution = ScanResolution::warning(ScanResolution::dotsPerInch(scanPath));
+    // The resolution is read as the tools read it; an override is not warned about.
+    const std::optional<double> stated = m_dpi > 0 ? std::optional<double>(m_dpi) : ScanResolution::dotsPerInch(scanPath);
+    s.dpi = dpiForTools(stated);
+    const QString resolution = ScanResolution::warning(stated);
     if (!resolution.isEmpty()) r.avertissements << resolution;
     for (const QString& ligne : r.decoupe.errorLines)
         if (ligne.startsWith(QLatin1String(tool_protocol::kWarningPrefix))) r.avertissements << ligne;
@@ -180,6 +196,7 @@ void BatchPipeline::measurePetals(Scan& s) {
     BatchRun run(model, m_runner, m_programFolder, s.petales, s.resultats);
     run.setWorkers(m_workers);
     run.setTemporaryRoot(temporaryFolder());
+    run.setDotsPerInch(s.dpi ? s.dpi : m_dpi);
     run.onPetalEnded = [this](const PetaleTermine& t) {
         if (onPetalEnded)
             onPetalEnded(t);

@@ -66,6 +66,9 @@ public:
     void setWorkers(int workers) { m_workers = workers; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
+    /// The resolution of every scan, for files that state none or a wrong one: given to the cutting
+    /// tool and to petales as --dpi. 0 (the default): each scan's file says, else 1200 dpi with a warning.
+    void setDotsPerInch(int dpi) { m_dpi = dpi; }
 
     /// A line of progress or warning, for standard error.
     std::function<void(const QString&)> onProgress;
@@ -122,6 +125,7 @@ private:
     BatchPictures& m_pictures;
     QString m_tempRoot;
     int m_workers = 1;
+    int m_dpi = 0;
     std::atomic<BatchRun*> m_run{nullptr};
     std::atomic<bool> m_cancelled{false};
 };

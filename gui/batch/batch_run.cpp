@@ -272,6 +272,7 @@ BilanBatch BatchRun::run() {
             RunRequest req;
             req.program = programme;
             req.arguments = QStringList{photo};
+            if (m_dpi > 0) req.arguments << QStringLiteral("--dpi") << QString::number(m_dpi);
             req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
             req.keepOpenOnFailure = false;
             req.hideWindow = false;

@@ -107,6 +107,8 @@ public:
     void setWorkers(int workers) { m_workers = workers; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
+    /// The scan's resolution, given to petales as --dpi; 0: petales reads it from each crop.
+    void setDotsPerInch(int dpi) { m_dpi = dpi; }
 
     /// Called as each petal's measurement ends, from the thread that measured it, one call at a time.
     std::function<void(const PetaleTermine&)> onPetalEnded;
@@ -128,5 +130,6 @@ private:
     QString m_resultsDir;
     QString m_tempRoot;
     int m_workers = 1;
+    int m_dpi = 0;
     std::atomic<bool> m_cancelled{false};
 };

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     installerSignaux();
     BatchPipeline batch(runner, direxe, contactSheetAndPlots());
     batch.setWorkers(workers);
+    batch.setDotsPerInch(options.value->dpi);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;

@@ -1,5 +1,7 @@
 #include "batch_options.h"
 
+#include "scan_dpi.h"
+
 Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWorkers) {
     using Result = Outcome<BatchOptions>;
     BatchOptions o;
@@ -34,6 +36,18 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
                 return Result::failure(QStringLiteral("L'option --table attend un fichier"));
         } else if (a.startsWith(QLatin1String("--table="))) {
             o.table = a.mid(8);
+        } else if (a == QLatin1String("--dpi") || a.startsWith(QLatin1String("--dpi="))) {
+            QString v = a.mid(6);
+            if (a == QLatin1String("--dpi") && !valeur(&v))
+                return Result::failure(QStringLiteral("L'option --dpi attend un nombre de points par pouce"));
+            if (o.dpi > 0) return Result::failure(QStringLiteral("L'option --dpi est donnée deux fois"));
+            const std::optional<int> dpi = corolane::parseDpi(v.toStdString());
+            if (!dpi)
+                return Result::failure(QStringLiteral("Résolution invalide : %1 (un nombre entier de %2 à %3 ppp)")
+                                           .arg(v)
+                                           .arg(corolane::kMinDpi)
+                                           .arg(corolane::kMaxDpi));
+            o.dpi = *dpi;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return Result::failure(QStringLiteral("Option inconnue : %1").arg(a));
         } else {

@@ -8,7 +8,7 @@
 #include "outcome.h"
 
 inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--dpi N] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
@@ -25,6 +25,9 @@ inline constexpr const char* kBatchUsage =
     "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur ;\n"
     "                  un F.csv existant n'est remplacé que vide ou écrit par corolane-batch,\n"
     "                  jamais quand c'est un scan de la commande\n"
+    "  --dpi N         résolution des scans en points par pouce (50 à 9600), pour des fichiers qui\n"
+    "                  n'en donnent pas ou en donnent une fausse (par défaut : celle du fichier,\n"
+    "                  sinon 1200 ppp avec un avertissement)\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
     "Avec --correct, le pétale PETALE<N> d'un lot terminé est mesuré à nouveau à partir des points\n"
@@ -45,6 +48,7 @@ struct BatchOptions {
     int workers = 0;      // petals measured at once
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
+    int dpi = 0;          // --dpi; 0: each scan's file says
     bool help = false;
 };
 

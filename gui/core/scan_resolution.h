@@ -1,6 +1,7 @@
 #pragma once
-// The resolution a scan's file states. The measures in millimetres assume 1200 dots per inch; a scan
-// made at another resolution gives millimetres off by the factor 1200 / its resolution.
+// The resolution a scan's file states, read as the tools read it (common/image_header), so the
+// window, the batch and the tools agree. The tools measure at that resolution; a file that states
+// none is measured at 1200 dots per inch.
 
 #include <QString>
 #include <optional>
@@ -9,11 +10,11 @@ class ScanResolution {
 public:
     static constexpr double kAssumedDpi = 1200.0;
 
-    /// The resolution in dots per inch that the file gives: its JFIF or PNG density (Qt's image reader),
-    /// else its EXIF resolution (libexif); nullopt when it gives none or cannot be read. Qt's default
-    /// density (96 dpi), which it reports for a file without one, counts as none.
+    /// The resolution in dots per inch that the file states: its JFIF density, EXIF resolution, PNG
+    /// pHYs or TIFF resolution, whole within 0.5 %; nullopt when it states none or cannot be read.
     static std::optional<double> dotsPerInch(const QString& path);
 
-    /// "Attention : ce scan est à N ppp ; ..." for a resolution given and not 1200 dpi; empty otherwise.
+    /// "Attention : ce scan ne donne pas sa résolution ; ..." for a file that states none; empty
+    /// for a known resolution, which the tools measure at.
     static QString warning(std::optional<double> dpi);
 };

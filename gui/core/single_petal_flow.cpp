@@ -15,6 +15,16 @@
 #include "scan_resolution.h"
 #include "tool_reasons.h"
 
+namespace {
+
+// The tools' --dpi for a resolution the user gave; none when the tools read the file's.
+QStringList argumentsDpi(int dpi) {
+    if (dpi <= 0) return {};
+    return {QStringLiteral("--dpi"), QString::number(dpi)};
+}
+
+}  // namespace
+
 QString messageImageIllisible(const QString& path) {
     return QStringLiteral(
                "Impossible d'afficher l'image « %1 » : le fichier est absent ou n'est pas une image "
@@ -127,13 +137,15 @@ BilanDecoupe SinglePetalFlow::decouper() {
     BilanDecoupe bilan;
     RunResult result;
     // A cut that fails inside simply leaves nothing new in PETALES; its console says why.
-    bilan.lance = LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin), {}, false, &result);
+    bilan.lance =
+        LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin), argumentsDpi(m_dpi), false, &result);
     if (!bilan.lance) {
         m_dialogs.showMessage(m_parent, messageLancementImpossible(QString::fromUtf8(kCommandeSectorin)));
         return bilan;
     }
     bilan.petales = decoupes().size();
-    if (!m_avertissementScan.isEmpty()) bilan.avertissements << m_avertissementScan;
+    // A resolution given by the user is not warned about.
+    if (!m_avertissementScan.isEmpty() && m_dpi <= 0) bilan.avertissements << m_avertissementScan;
     QString raison;
     for (const QString& ligne : result.errorLines) {
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement)))
@@ -190,7 +202,7 @@ BilanMesure SinglePetalFlow::lancerMesure(const QStringList& arguments) {
     BilanMesure bilan;
     RunResult result;
     const QString program = chemin(kCommandePetales);
-    bilan.lance = LanceAppliAttenteFin(m_runner, program, arguments, false, &result);
+    bilan.lance = LanceAppliAttenteFin(m_runner, program, argumentsDpi(m_dpi) + arguments, false, &result);
     if (!bilan.lance) {
         bilan.raison = messageLancementImpossible(program);
         m_dialogs.showMessage(m_parent, bilan.raison);

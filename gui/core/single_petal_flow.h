@@ -119,6 +119,10 @@ public:
     std::optional<std::pair<QPoint, QPoint>> pointsCles() const;
     /// Name of the petal chosen last, without its extension ("leaflet.jpg_2"); "petale" before.
     QString nomPetale() const;
+    /// The scan's resolution given by the user, passed to the cutting and the measurement tool as
+    /// --dpi, for a file that states none or a wrong one; 0 (the default): the tools read the file's.
+    void setDotsPerInch(int dpi) { m_dpi = dpi; }
+    int dotsPerInch() const { return m_dpi; }
     /// Where the choices of folders are remembered; none by default.
     void setReglages(QSettings* reglages) { m_reglages = reglages; }
     /// The three downloads: each asks for a target and copies the working file there.
@@ -152,4 +156,5 @@ private:
     QString m_petaleChoisi;
     QString m_dernierTelechargement;
     QSettings* m_reglages = nullptr;
+    int m_dpi = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "app_font.h"
@@ -144,8 +146,8 @@ TEST(CutLine, SaysHowManyPetalsWereCutAndTheWarnings) {
     EXPECT_EQ(w.form.LabelEtat->text(), "1 pétale découpé");
 }
 
-// A scan made at 100 dpi: its resolution comes first, then the cutting tool's warnings, in the line and in
-// one message box.
+// A scan that states no resolution: the warning that 1200 dpi is assumed comes first, then the cutting
+// tool's warnings, in the line and in one message box.
 TEST(CutLine, TheScansResolutionAndTheCutsWarningsAreShownTogether) {
     Folder folder(kSucces);
     folder.script("Sectorin",
@@ -154,18 +156,48 @@ TEST(CutLine, TheScansResolutionAndTheCutsWarningsAreShownTogether) {
     Scratch mine;
     QImage scan(60, 40, QImage::Format_RGB32);
     scan.fill(Qt::black);
-    scan.setDotsPerMeterX(3937);  // 100 dpi
-    scan.setDotsPerMeterY(3937);
-    ASSERT_TRUE(scan.save(mine.path("scan.jpg"), "JPEG"));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(scan.save(&buffer, "JPEG"));
+    ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;  // JFIF density unit 0: an aspect ratio only, no resolution
+    ASSERT_TRUE(mine.write("scan.jpg", jpeg));
     Window w(folder);
     w.dialogs.openAnswers << mine.path("scan.jpg");
     w.form.Button1->click();
     EXPECT_TRUE(w.dialogs.messages.isEmpty());  // said after the cut, not before
     w.form.Button7->click();
     const QString resolution =
-        "Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)";
+        "Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp";
     EXPECT_EQ(w.form.LabelEtat->text(), "2 pétales découpés\n" + resolution + "\nAttention : un pétale touche le bord");
     EXPECT_EQ(w.dialogs.messages, QStringList{resolution + "\nAttention : un pétale touche le bord"});
+}
+
+// The field "Résolution (ppp)": by default the tools read the file's; a value given goes to the cut and
+// to the measurement as --dpi, and the file's missing resolution is then not warned about.
+TEST(ResolutionField, AGivenResolutionGoesToTheCutAndTheMeasurement) {
+    Folder folder(QByteArray(kSucces) + "echo \"$@\" > petales_args.txt\n");
+    folder.script("Sectorin", "echo \"$@\" > sectorin_args.txt\n: > PETALES/leaflet.jpg_0.jpg\n");
+    Scratch mine;
+    ASSERT_TRUE(mine.write("scan.jpg", "a scan without a header"));
+    Window w(folder);
+    EXPECT_EQ(w.form.SpinResolution->text(), "lue dans le fichier");
+    EXPECT_EQ(w.form.LabelResolution->text(), "Résolution (ppp)");
+    w.dialogs.openAnswers << mine.path("scan.jpg");
+    w.form.Button1->click();
+    w.form.Button7->click();
+    EXPECT_EQ(folder.read("sectorin_args.txt"), "\n");
+    EXPECT_TRUE(w.form.LabelEtat->text().contains("ne donne pas sa résolution")) << w.form.LabelEtat->text().toStdString();
+
+    w.form.SpinResolution->setValue(600);
+    w.dialogs.messages.clear();
+    w.form.Button7->click();
+    EXPECT_EQ(folder.read("sectorin_args.txt"), "--dpi 600\n");
+    EXPECT_FALSE(w.form.LabelEtat->text().contains("résolution")) << w.form.LabelEtat->text().toStdString();
+    writeJpeg(folder.path("PETALES/leaflet.jpg_0.jpg"), 40, 60);
+    w.measure(folder);
+    EXPECT_EQ(folder.read("petales_args.txt"), "--dpi 600\n");
 }
 
 TEST(PictureArea, APictureWhoseFileIsGoneIsNotShownAgain) {

@@ -11,15 +11,24 @@
 
 namespace {
 
-// A small drawn scan saved with the given density (0: Qt's default, that is none given).
+// A small drawn scan saved with the given density; 0 gives a JPEG whose JFIF segment states an aspect
+// ratio only, that is no resolution (Qt otherwise writes its default of 96 dpi).
 QString drawnScan(const Scratch& s, const QString& name, double dpi) {
     QImage image(300, 200, QImage::Format_RGB32);
     image.fill(Qt::black);
     if (dpi > 0) {
         image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
         image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        EXPECT_TRUE(image.save(s.path(name)));
+        return s.path(name);
     }
-    EXPECT_TRUE(image.save(s.path(name)));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG"));
+    EXPECT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;
+    EXPECT_TRUE(s.write(name, jpeg));
     return s.path(name);
 }
 
@@ -28,7 +37,7 @@ TEST(ScanResolution, ReadsTheJfifAndPngDensity) {
     EXPECT_NEAR(*ScanResolution::dotsPerInch(drawnScan(s, "a.jpg", 100)), 100, 0.5);
     EXPECT_NEAR(*ScanResolution::dotsPerInch(drawnScan(s, "b.png", 300)), 300, 0.5);
     EXPECT_NEAR(*ScanResolution::dotsPerInch(drawnScan(s, "c.jpg", 1200)), 1200, 0.5);
-    EXPECT_FALSE(ScanResolution::dotsPerInch(drawnScan(s, "d.jpg", 0)));  // Qt's default: none given
+    EXPECT_FALSE(ScanResolution::dotsPerInch(drawnScan(s, "d.jpg", 0)));
     EXPECT_FALSE(ScanResolution::dotsPerInch(s.path("missing.jpg")));
     s.write("text.jpg", "not an image");
     EXPECT_FALSE(ScanResolution::dotsPerInch(s.path("text.jpg")));
@@ -80,15 +89,11 @@ TEST(ScanResolution, ReadsTheExifResolutionWhereThereIsNoJfifDensity) {
     EXPECT_NEAR(ScanResolution::dotsPerInch(s.path("cm.jpg")).value_or(0), 300, 0.5);
 }
 
-TEST(ScanResolution, WarnsForAnyResolutionButTwelveHundred) {
-    EXPECT_EQ(
-        ScanResolution::warning(100.0),
-        QStringLiteral("Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)"));
-    EXPECT_EQ(
-        ScanResolution::warning(299.9994),
-        QStringLiteral("Attention : ce scan est à 300 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/300)"));
-    EXPECT_TRUE(ScanResolution::warning(1200.0).isEmpty());
-    EXPECT_TRUE(ScanResolution::warning(std::nullopt).isEmpty());
+TEST(ScanResolution, WarnsOnlyForAFileThatStatesNone) {
+    Scratch s;
+    EXPECT_EQ(ScanResolution::warning(ScanResolution::dotsPerInch(drawnScan(s, "none.jpg", 0))),
+              QStringLiteral("Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp"));
+    for (double known : {100.0, 299.9994, 600.0, 1200.0}) EXPECT_TRUE(ScanResolution::warning(known).isEmpty()) << known;
 }
 
 }  // namespace

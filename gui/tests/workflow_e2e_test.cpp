@@ -31,7 +31,9 @@ TEST(SinglePetalWorkflow, MeasuresAPetalOfTheSampleScanWithTheRealTools) {
     form.Button8Click();
     form.Button2Click();
 
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    // The sample scan states no resolution: the only message says that 1200 dpi is assumed.
+    for (const QString& m : dialogs.messages)
+        EXPECT_TRUE(m.startsWith("Attention : ce scan ne donne pas sa résolution")) << m.toStdString();
     EXPECT_TRUE(form.Panel2->isVisible());
     const QSize natural = QImageReader(folder.path("longueur_largeur.jpg")).size();
     ASSERT_TRUE(natural.isValid());

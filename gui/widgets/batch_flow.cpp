@@ -42,6 +42,7 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     }
     BatchPipeline pipeline(*runner, context.direxe, contactSheetAndPlots());
     pipeline.setWorkers(context.workers > 0 ? context.workers : QThread::idealThreadCount());
+    pipeline.setDotsPerInch(context.dpi);
     pipeline.onPetalEnded = [&console](const PetaleTermine& t) { console.petalEndedLater(t); };
     // The measurements run beside the window's thread, which keeps repainting the console.
     pipeline.onPetalsMeasured = [&console] {

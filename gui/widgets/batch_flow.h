@@ -15,6 +15,7 @@ struct BatchContext {
     UserDialogs* dialogs = nullptr;   // message boxes and the ZIP save dialog
     QString direxe;                   // program folder: petales, PETALES and RESULTATS
     int workers = 0;                  // petals measured at once; 0: one per core
+    int dpi = 0;                      // the scans' resolution given by the user; 0: each crop's header says
 };
 
 inline constexpr const char* kMessageInterrompu =

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "form2.h"
 #include "petal_correction.h"
 #include "petal_values.h"
+#include "scan_dpi.h"
 
 namespace {
 
@@ -137,6 +139,20 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     ButtonPetalePrecedent = bouton(Panel1, "ButtonPetalePrecedent", "Pétale précédent", 400, 246, 119, 20);
     ButtonPetaleSuivant = bouton(Panel1, "ButtonPetaleSuivant", "Pétale suivant", 521, 246, 119, 20);
     ButtonRetourResultats = bouton(Panel1, "ButtonRetourResultats", "Retour aux résultats", 400, 268, 240, 20);
+    // For a scan whose file states no resolution, or a wrong one; by default the tools read the file's.
+    LabelResolution = place(new QLabel(QStringLiteral("Résolution (ppp)"), Panel1), "LabelResolution", 260, 60, 90, 16);
+    SpinResolution = place(new QSpinBox(Panel1), "SpinResolution", 352, 56, 150, 24);
+    SpinResolution->setRange(corolane::kMinDpi - 1, corolane::kMaxDpi);
+    SpinResolution->setSpecialValueText(QStringLiteral("lue dans le fichier"));
+    SpinResolution->setValue(SpinResolution->minimum());
+    SpinResolution->setSingleStep(100);
+    SpinResolution->setToolTip(QStringLiteral(
+        "Résolution des scans pour la découpe et les mesures en mm. Par défaut celle que donne le fichier, "
+        "sinon 1200 ppp avec un avertissement."));
+    LabelResolution->setBuddy(SpinResolution);
+    connect(SpinResolution, &QSpinBox::valueChanged, this, [this](int v) {
+        m_flow.setDotsPerInch(v == SpinResolution->minimum() ? 0 : v);
+    });
 
     // The arrows lie under the buttons they join.
     for (ArrowPicture* a : {Image2, Image5, Image3, Image4}) a->lower();
@@ -532,6 +548,7 @@ void TForm1::Button6Click() {
     context.runner = nullptr;  // the batch's own, parallel, with one console for all petals
     context.dialogs = &m_dialogs;
     context.direxe = m_flow.direxe();
+    context.dpi = m_flow.dotsPerInch();
     if (runBatchFromMainWindow(context, *Form2))
         close();
     else if (Form2->petaleACorriger() > 0)

@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QSpinBox;
 class QWindow;
 class TForm2;
 
@@ -66,6 +67,8 @@ public:
     QPushButton* ButtonPetalePrecedent;
     QPushButton* ButtonPetaleSuivant;
     QPushButton* ButtonRetourResultats;
+    QLabel* LabelResolution;      // "Résolution (ppp)"
+    QSpinBox* SpinResolution;     // the scans' resolution for the tools; its minimum: "lue dans le fichier"
     CorrectionOverlay* Poignees;  // the handles over the picture in correction mode
 
     /// Shows in the line under the buttons how many petals were cut and the cut's warnings.

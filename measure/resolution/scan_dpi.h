@@ -14,13 +14,11 @@ inline constexpr int kReferenceDpi = 1200;
 inline constexpr int kMinDpi = 50;
 inline constexpr int kMaxDpi = 9600;
 
-/// The resolution a JPEG file's header stores, in whole dots per inch: the JFIF density in dots per
-/// inch or per centimetre, rounded to the nearest whole dpi when within 0.5 % of it. nullopt when the
-/// file is no JPEG, has no JFIF density (units 0 give only an aspect ratio), the two axes differ or the
-/// density is under 1 dpi.
-// Until the tools share one reading of image headers (EXIF and PNG as well), only JFIF is read here.
+/// The resolution the file's header states, in whole dots per inch, as common/image_header reads it
+/// for every tool and the window (JFIF, EXIF, PNG pHYs, TIFF; within 0.5 % of a whole number it is
+/// that number). nullopt when the file states none, under 1 dpi, or cannot be read.
 std::optional<int> storedDpi(const std::filesystem::path& path);
-/// The same on the file's first bytes.
+/// The same on the file's bytes (at least its header, up to the JPEG frame header).
 std::optional<int> storedDpiFromBytes(const std::string& bytes);
 
 /// The value of a --dpi option: a whole number from kMinDpi to kMaxDpi, else nullopt.

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <zip.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include "petal_synth.h"
 #include "petal_values.h"
 #include "results_model.h"
+#include "scan_synth.h"
 #include "test_support.h"
 
 namespace {
@@ -40,7 +42,8 @@ QStringList lines(const QByteArray& bytes) {
 }
 }  // namespace
 
-// A dark scan made at 100 dpi: the summary repeats the scan's warnings, its resolution first.
+// A dark scan that states no resolution: the summary repeats the scan's warnings, the assumed
+// resolution first.
 TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
     const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
     ASSERT_FALSE(app.isEmpty());
@@ -49,18 +52,22 @@ TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
     ASSERT_TRUE(copyProgramFolder(app, prog));
     QImage dark(300, 200, QImage::Format_RGB32);
     dark.fill(QColor(20, 20, 20));
-    dark.setDotsPerMeterX(3937);
-    dark.setDotsPerMeterY(3937);
-    ASSERT_TRUE(dark.save(tmp.path() + "/noir.png"));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(dark.save(&buffer, "JPEG"));
+    ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;  // JFIF density unit 0: an aspect ratio only, no resolution
+    ecrireOctets(tmp.path() + "/noir.jpg", jpeg);
 
     QProcess p;
     p.setWorkingDirectory(tmp.path());
-    p.start(prog + "/corolane-batch", {"noir.png"});
+    p.start(prog + "/corolane-batch", {"noir.jpg"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_NE(p.exitCode(), 0);
     const QStringList out = lines(p.readAllStandardOutput());
     EXPECT_EQ(out.filter("Attention : "),
-              (QStringList{"Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)",
+              (QStringList{"Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp",
                            "Attention : aucun pétale n'a été trouvé dans le scan"}))
         << out.join('\n').toStdString();
 }
@@ -101,7 +108,9 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
     ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Pétale 3 / 3 : leaflet.jpg_"))) << err.toStdString();
     const QStringList summary = lines(p.readAllStandardOutput());
-    ASSERT_EQ(summary.size(), 118 + 1);
+    // The statistics, the warning for a scan written without a resolution, the count.
+    ASSERT_EQ(summary.size(), 118 + 2);
+    EXPECT_EQ(summary.filter(QStringLiteral("ne donne pas sa résolution")).size(), 1);
     EXPECT_EQ(summary.last(), QStringLiteral("3 / 3 pétales mesurés"));
 
     const QString out = tmp.path() + "/start/RESULTATS_trois pétales";  // where it was started
@@ -151,6 +160,70 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
         EXPECT_TRUE(found) << rows.at(i).toStdString();
     }
     EXPECT_TRUE(rows.at(4).startsWith("Maximum;" + arrondit(maxWidth) + ";")) << rows.at(4).toStdString();
+}
+
+// A scan drawn at 600 dpi: tagged so, or untagged and given with --dpi 600, every petal's width and
+// length come out within 2 % of the drawn truth, with no warning about the resolution.
+TEST(BatchEndToEnd, AScanAt600DpiGivesTrueMillimetresTaggedOrGivenWithTheOption) {
+    const QString app = qEnvironmentVariable("COROLANE_APP_DIR");
+    ASSERT_FALSE(app.isEmpty());
+    QTemporaryDir tmp;
+    const QString prog = tmp.path() + "/prog";
+    ASSERT_TRUE(copyProgramFolder(app, prog));
+
+    using namespace petal_synth;
+    std::vector<PetalSpec> specs = {presetSpec(BladeShape::Elliptic), presetSpec(BladeShape::Obovate),
+                                    presetSpec(BladeShape::Narrow)};
+    specs[0].widthMm = 7.0;
+    specs[1].widthMm = 5.0;
+    specs[2].widthMm = 4.0;
+    for (auto& s : specs) {
+        s.bladeLengthMm = 10.0;
+        s.dpi = 600;
+    }
+    const Scan scan = renderScan(specs, {0.0, 35.0, -60.0}, 7);
+    ASSERT_TRUE(scan_synth::writeJpeg((tmp.path() + "/tagged.jpg").toStdString(), scan.image,
+                                      {scan_synth::DensityUnit::Dpi, 600}));
+    ASSERT_TRUE(scan_synth::writeJpeg((tmp.path() + "/untagged.jpg").toStdString(), scan.image,
+                                      {scan_synth::DensityUnit::Aspect, 1}));
+
+    struct Run {
+        QStringList arguments;
+        const char* results;
+    };
+    for (const Run& run : {Run{{"--table", "t.csv", "tagged.jpg"}, "RESULTATS_tagged"},
+                           Run{{"--dpi", "600", "untagged.jpg"}, "RESULTATS_untagged"}}) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        QProcess p;
+        p.setWorkingDirectory(tmp.path());
+        p.start(prog + "/corolane-batch", run.arguments);
+        ASSERT_TRUE(p.waitForFinished(240000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QStringList summary = lines(p.readAllStandardOutput());
+        ASSERT_EQ(p.exitCode(), 0) << err.toStdString() << summary.join('\n').toStdString();
+        EXPECT_TRUE(summary.filter(QStringLiteral("résolution")).isEmpty()) << summary.join('\n').toStdString();
+
+        const QStringList rows = lines(lireOctets(tmp.path() + "/" + run.results + "/RESULTATS/resultats_complets.csv"));
+        ASSERT_EQ(rows.size(), 3 + 6);
+        std::vector<bool> matched(3, false);
+        for (int i = 1; i <= 3; ++i) {
+            const QStringList f = rows.at(i).split(';');
+            const auto width = lireNombre(f.value(1));
+            const auto length = lireNombre(f.value(2));
+            ASSERT_TRUE(width && length) << rows.at(i).toStdString();
+            bool found = false;
+            for (int k = 0; k < 3; ++k) {
+                const PetalTruth& t = scan.petals[k].truth;
+                if (!matched[k] && std::fabs(*width - t.widthMm) <= 0.02 * t.widthMm &&
+                    std::fabs(*length - t.lengthWithClawMm) <= 0.02 * t.lengthWithClawMm) {
+                    matched[k] = found = true;
+                    break;
+                }
+            }
+            EXPECT_TRUE(found) << rows.at(i).toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/t.csv").size() > 0);
 }
 
 namespace {

@@ -104,7 +104,10 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     ASSERT_EQ(chain.cutFolders.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(chain.cutFolders.first()));  // removed at the end
     EXPECT_EQ(r.decoupe.errorLines, QStringList{"Attention : a warning of the cut"});
-    EXPECT_EQ(r.avertissements, QStringList{"Attention : a warning of the cut"});  // repeated in the summary
+    // Repeated in the summary, after the warning for a scan whose file states no resolution.
+    EXPECT_EQ(r.avertissements,
+              (QStringList{"Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp",
+                           "Attention : a warning of the cut"}));
     EXPECT_EQ(progress.filter(QRegularExpression("^Pétale [123] / 3 : leaflet\\.jpg_[012]\\.jpg \\(")).size(), 3)
         << progress.join("\n").toStdString();
 
@@ -133,6 +136,31 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
                                        "50", "55.56", "48.2", "12.5", "36.67", "elliptique", "étroit", "oblong", "ok"}));
     EXPECT_EQ(rows.at(1).mid(0, 4), (QStringList{"my scan.jpg", "2", "leaflet.jpg_1.jpg", ""}));
     EXPECT_EQ(rows.at(1).last(), "no claw found");
+}
+
+// A resolution given for every scan reaches the cutting tool and each petales as --dpi, and is not
+// warned about; without one, a scan that states its resolution gives it to each petales.
+TEST(HeadlessBatch, TheScansResolutionIsPassedToEveryTool) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path() + "/prog";
+    ecrireOctets(tmp.path() + "/scan.jpg", "a readable scan");
+    FakeChain chain(2);
+    QStringList cut, measured;
+    QMutex lock;
+    chain.onStart = [&](const RunRequest& r) {
+        QMutexLocker l(&lock);
+        if (QFileInfo(r.program).fileName() == kCommandeSectorin)
+            cut << r.arguments.join(' ');
+        else
+            measured << r.arguments.mid(1).join(' ');  // after the crop
+    };
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
+    batch.setWorkers(2);
+    batch.setDotsPerInch(600);
+    const ResultatScan r = batch.measureScan(tmp.path() + "/scan.jpg", tmp.path() + "/RESULTATS_scan");
+    EXPECT_EQ(cut, QStringList{"--dpi 600"});
+    EXPECT_EQ(measured, (QStringList{"--dpi 600", "--dpi 600"}));
+    EXPECT_EQ(r.avertissements, QStringList{"Attention : a warning of the cut"});
 }
 
 // Several scans: the next scan is cut while the petals of one are measured, and its petals are

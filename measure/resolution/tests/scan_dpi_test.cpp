@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "drawn_headers.h"
+
 #include <optional>
 #include <string>
 
 namespace {
 
 using corolane::storedDpiFromBytes;
-
-// The first 18 bytes of a JFIF file: unit 0 (aspect only), 1 (per inch) or 2 (per centimetre).
-std::string jfifHead(unsigned unit, unsigned x, unsigned y) {
-    std::string s = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01", 13);
-    s += char(unit);
-    for (unsigned d : {x, y}) s += char(d >> 8), s += char(d & 0xFF);
-    return s;
-}
+using namespace corolane::drawn;
 
 struct StoredCase {
     const char* name;
@@ -24,22 +19,22 @@ struct StoredCase {
 };
 
 class StoredDpi : public ::testing::TestWithParam<StoredCase> {};
-TEST_P(StoredDpi, ReadsTheJfifDensity) { EXPECT_EQ(storedDpiFromBytes(GetParam().bytes), GetParam().dpi); }
+TEST_P(StoredDpi, WholeDpiOfTheSharedReading) { EXPECT_EQ(storedDpiFromBytes(GetParam().bytes), GetParam().dpi); }
 
-// 472 per cm is 1198,9 dpi and 236 per cm 599,4 dpi: the usual resolutions they stand for.
+// 472 per cm is 1198,9 dpi and 236 per cm 599,4 dpi: the usual resolutions they stand for. EXIF and
+// PNG are read as well, the same reading as the window's and the batch's.
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredDpi,
-    ::testing::Values(StoredCase{"PerInch", jfifHead(1, 600, 600), 600}, StoredCase{"PerInch1200", jfifHead(1, 1200, 1200), 1200},
-                      StoredCase{"PerCentimetre1200", jfifHead(2, 472, 472), 1200},
-                      StoredCase{"PerCentimetre600", jfifHead(2, 236, 236), 600},
-                      StoredCase{"PerCentimetre300", jfifHead(2, 118, 118), 300},
-                      StoredCase{"OddResolutionKept", jfifHead(1, 72, 72), 72},
-                      StoredCase{"AspectOnly", jfifHead(0, 1, 1), std::nullopt},
-                      StoredCase{"ZeroDensity", jfifHead(1, 0, 0), std::nullopt},
-                      StoredCase{"AxesDiffer", jfifHead(1, 600, 1200), std::nullopt},
-                      StoredCase{"UnknownUnit", jfifHead(3, 600, 600), std::nullopt},
-                      StoredCase{"Truncated", jfifHead(1, 600, 600).substr(0, 15), std::nullopt},
-                      StoredCase{"NoJpeg", std::string("\x89PNG\r\n\x1a\n0000000000", 18), std::nullopt}),
+    ::testing::Values(StoredCase{"PerInch", jpeg(jfif(1, 600), 10, 10), 600},
+                      StoredCase{"PerCentimetre1200", jpeg(jfif(2, 472), 10, 10), 1200},
+                      StoredCase{"PerCentimetre600", jpeg(jfif(2, 236), 10, 10), 600},
+                      StoredCase{"OddResolutionKept", jpeg(jfif(1, 72), 10, 10), 72},
+                      StoredCase{"ExifOnly", jpeg(exif(true, {{282, 5, 600}}), 10, 10), 600},
+                      StoredCase{"PngPerMetre", png(10, 10, pHYs(23622, 1)), 600},
+                      StoredCase{"AspectOnly", jpeg(jfif(0, 1), 10, 10), std::nullopt},
+                      StoredCase{"ZeroDensity", jpeg(jfif(1, 0), 10, 10), std::nullopt},
+                      StoredCase{"Truncated", jpeg(jfif(1, 600), 10, 10).substr(0, 15), std::nullopt},
+                      StoredCase{"NoImage", std::string("not an image at all"), std::nullopt}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ParseDpi, TakesWholeNumbersInTheRangeOnly) {
