@@ -27,8 +27,7 @@ QStringList colonnesTable() {
 }
 
 namespace {
-constexpr const char* kStatutOk = "ok";
-constexpr const char* kSansRaison = "aucune valeur lue";
+constexpr const char* kSansRaison = kStatutSansRaison;
 }  // namespace
 
 QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 #include <atomic>
 #include <csignal>
@@ -99,6 +101,9 @@ int main(int argc, char** argv) {
     installerSignaux();
     BatchPipeline batch(runner, direxe, contactSheetAndPlots());
     batch.setWorkers(workers);
+    batch.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("corolane-batch")},
+                                 {QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1))},
+                                 {QStringLiteral("travaux"), workers}});
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;

@@ -36,7 +36,16 @@ std::optional<double> exifDotsPerInch(const QString& path) {
 
 }  // namespace
 
-std::optional<double> ScanResolution::dotsPerInch(const QString& path) {
+std::optional<double> ScanResolution::dotsPerInch(const QString& path) { return normalised(statedDotsPerInch(path)); }
+
+std::optional<double> ScanResolution::normalised(std::optional<double> dpi) {
+    // A density stored in px/cm comes back a little off (472 px/cm: 1198.9 dpi); under 1 dpi is no density.
+    if (!dpi || !(*dpi >= 1.0)) return std::nullopt;
+    if (std::abs(*dpi - kAssumedDpi) <= kAssumedDpi * 0.005) return kAssumedDpi;
+    return dpi;
+}
+
+std::optional<double> ScanResolution::statedDotsPerInch(const QString& path) {
     QImageReader reader(path);
     // One pixel is enough for the density and spares decoding a huge scan. (A scaled read would scale
     // the density with it.)
@@ -51,8 +60,9 @@ std::optional<double> ScanResolution::dotsPerInch(const QString& path) {
     return exifDotsPerInch(path);
 }
 
-QString ScanResolution::warning(std::optional<double> dpi) {
-    if (!dpi || !(*dpi > 0)) return {};
+QString ScanResolution::warning(std::optional<double> stated) {
+    const std::optional<double> dpi = normalised(stated);
+    if (!dpi) return {};
     const long n = std::lround(*dpi);
     if (n == long(kAssumedDpi)) return {};
     return QStringLiteral("Attention : ce scan est à %1 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/%1)")

@@ -107,6 +107,8 @@ QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
     copier(choisi, chemin(form1::kLeaflet));
     // Said after the cut, with the cutting tool's own warnings.
     m_avertissementScan = ScanResolution::warning(ScanResolution::dotsPerInch(choisi));
+    m_scanOuvert = choisi;
+    m_lignesDecoupe.clear();
     return choisi;
 }
 
@@ -126,6 +128,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
     RunResult result;
     // A cut that fails inside simply leaves nothing new in PETALES; its console says why.
     bilan.lance = LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin), {}, false, &result);
+    m_lignesDecoupe = result.errorLines;
     if (!bilan.lance) {
         m_dialogs.showMessage(m_parent, messageLancementImpossible(QString::fromUtf8(kCommandeSectorin)));
         return bilan;

@@ -128,6 +128,10 @@ public:
 
     /// direxe + "/" + name.
     QString chemin(const char* name) const;
+    /// The scan opened last, as the user chose it; empty before.
+    const QString& scanOuvert() const { return m_scanOuvert; }
+    /// What the last cut of that scan wrote on its standard error (its warnings, for the batch).
+    const QStringList& lignesDecoupe() const { return m_lignesDecoupe; }
 
 private:
     // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
@@ -150,6 +154,8 @@ private:
     QString m_dossierOuverture;
     QString m_avertissementScan;  // the opened scan's resolution warning, empty when none
     QString m_petaleChoisi;
+    QString m_scanOuvert;
+    QStringList m_lignesDecoupe;
     QString m_dernierTelechargement;
     QSettings* m_reglages = nullptr;
 };

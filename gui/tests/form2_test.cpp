@@ -232,7 +232,7 @@ TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     main.show();
     TForm2* f = createResultsWindow(d, &main);
     EXPECT_FALSE(f->isVisible());
-    BatchContext ctx{&main, &runner, &d, direxe};
+    BatchContext ctx{&main, &runner, &d, direxe, 0, {}, {}};
     bool wasShown = false;
     QTimer closer;  // presses "OK" once the window is on screen
     QObject::connect(&closer, &QTimer::timeout, f, [&] {
@@ -266,7 +266,7 @@ TEST(BatchFlow, MeasurementToolThatCannotStartIsSaidOnce) {
     runner.startFails = true;
     ScriptedDialogs d;
     TForm2 f(d);
-    BatchContext ctx{nullptr, &runner, &d, direxe};
+    BatchContext ctx{nullptr, &runner, &d, direxe, 0, {}, {}};
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &f, [&] {
         if (f.isVisible()) f.Button3Click();
@@ -287,7 +287,7 @@ TEST(BatchFlow, UnwritableResultsStopBeforeTheWindow) {
     TForm2 f(d);
     // A results folder under a plain file cannot be made.
     ecrireOctets(tmp.path() + "/plain", "x");
-    BatchContext ctx{nullptr, &runner, &d, tmp.path() + "/plain"};
+    BatchContext ctx{nullptr, &runner, &d, tmp.path() + "/plain", 0, {}, {}};
     EXPECT_FALSE(runBatchFromMainWindow(ctx, f));
     ASSERT_EQ(d.messages.size(), 2);
     EXPECT_TRUE(d.messages.at(1).contains(QStringLiteral("resultats_complets.csv")));
@@ -306,7 +306,7 @@ TEST(BatchFlow, StoppingTheConsoleKeepsTheEarlierResults) {
     ecrireOctets(direxe + "/RESULTATS/resultats_complets.csv", "earlier");
     ScriptedDialogs d;
     TForm2 f(d);
-    BatchContext ctx{nullptr, &runner, &d, direxe, 1};
+    BatchContext ctx{nullptr, &runner, &d, direxe, 1, {}, {}};
     int shownMaximum = -1;
     QTimer stopper;  // presses "Arrêter" once the first petal is counted on the bar
     QObject::connect(&stopper, &QTimer::timeout, [&] {

@@ -91,4 +91,15 @@ TEST(ScanResolution, WarnsForAnyResolutionButTwelveHundred) {
     EXPECT_TRUE(ScanResolution::warning(std::nullopt).isEmpty());
 }
 
+TEST(ScanResolution, CountsNearlyTwelveHundredAsTwelveHundredAndBelowOneAsUnknown) {
+    // 472 px/cm is 1198.88 dpi: a density stored in centimetres, not another resolution.
+    EXPECT_EQ(ScanResolution::normalised(472 * 2.54), 1200.0);
+    EXPECT_TRUE(ScanResolution::warning(472 * 2.54).isEmpty());
+    EXPECT_EQ(ScanResolution::normalised(1206.0), 1200.0);
+    EXPECT_EQ(ScanResolution::normalised(1207.0), 1207.0);
+    EXPECT_EQ(ScanResolution::normalised(600.0), 600.0);
+    EXPECT_FALSE(ScanResolution::normalised(0.4));
+    EXPECT_TRUE(ScanResolution::warning(0.4).isEmpty());
+}
+
 }  // namespace

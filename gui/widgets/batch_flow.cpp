@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QThread>
 #include <QWidget>
 #include <memory>
@@ -57,6 +59,14 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     demande.destination = resultats;
     demande.archive = false;  // the results window writes it when asked, from what was deflated here
     demande.model = &form2.model();
+    // The crops were cut from leaflet.jpg, the opened scan's copy: its bytes, its resolution.
+    if (const QString leaflet = context.direxe + QStringLiteral("/leaflet.jpg"); QFileInfo(leaflet).isFile())
+        demande.scanSource = leaflet;
+    demande.scanName = context.scanName;
+    demande.cutLines = context.cutLines;
+    pipeline.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("Corolane")},
+                                    {QStringLiteral("travaux"), context.workers > 0 ? context.workers
+                                                                                    : QThread::idealThreadCount()}});
     const ResultatScan r = pipeline.measureScan(demande);
     console.hide();
 

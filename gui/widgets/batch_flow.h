@@ -2,6 +2,7 @@
 // The run over all petals as the main window starts it, and the results window it ends in.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class ProcessRunner;
@@ -15,6 +16,8 @@ struct BatchContext {
     UserDialogs* dialogs = nullptr;   // message boxes and the ZIP save dialog
     QString direxe;                   // program folder: petales, PETALES and RESULTATS
     int workers = 0;                  // petals measured at once; 0: one per core
+    QString scanName;                 // the opened scan's file name, for provenance.json
+    QStringList cutLines;             // what the cut of PETALES wrote on its standard error
 };
 
 inline constexpr const char* kMessageInterrompu =

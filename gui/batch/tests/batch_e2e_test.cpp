@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -153,12 +155,21 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
 namespace {
 // Every file under `dir`, by relative path, with its bytes; ZIP archives by their entry names
 // in order (their timestamps differ from run to run).
+// provenance.json without what differs from run to run: its date and the options given.
+QByteArray sansDateNiOptions(const QByteArray& json) {
+    QJsonObject o = QJsonDocument::fromJson(json).object();
+    o.remove("date");
+    o.remove("options");
+    return QJsonDocument(o).toJson();
+}
+
 QMap<QString, QByteArray> tree(const QString& dir) {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QByteArray bytes = lireOctets(path);
+        if (path.endsWith("/provenance.json")) bytes = sansDateNiOptions(bytes);
         if (path.endsWith(".zip")) {
             bytes.clear();
             zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
@@ -230,8 +241,9 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(two.process.readAllStandardOutput(), summary);
 
     const auto reference = tree(f.start + "/one");
-    // Four files per petal, resultats_complets.csv, planche.jpg, graphiques.png, resultats.zip.
-    EXPECT_EQ(reference.size(), 12 * 4 + 4);
+    // Four files per petal, resultats_complets.csv, provenance.json, avertissements.txt, planche.jpg,
+    // graphiques.png, resultats.zip.
+    EXPECT_EQ(reference.size(), 12 * 4 + 6);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
 }

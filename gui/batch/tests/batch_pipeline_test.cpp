@@ -40,7 +40,7 @@ public:
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
             cutFolders << r.workingDirectory;
             if (lireOctets(r.workingDirectory + "/leaflet.jpg") != "a readable scan") return true;
-            RunResult result{true, false, 0, {COROLANE_WARNING_PREFIX "a warning of the cut"}};
+            RunResult result{true, false, 0, {COROLANE_WARNING_PREFIX "a warning of the cut"}, {}};
             for (int i = 0; i < m_crops; ++i) {
                 const QString crop = QStringLiteral("PETALES/leaflet.jpg_%1.jpg").arg(i);
                 if (unwritten.contains(i)) {
