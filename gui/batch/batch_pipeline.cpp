@@ -10,6 +10,7 @@
 #include "batch_correction.h"
 #include "image_integrity.h"
 #include "child_process.h"
+#include "cut_constants.h"
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
@@ -202,6 +203,12 @@ void BatchPipeline::stageAndCut(Scan& s) {
     if (const QString pourquoi = messageDecoupeEchouee(scan, r.decoupe); !pourquoi.isEmpty()) return s.echec(pourquoi);
     if (listerPetales(s.petales).isEmpty()) {
         r.sansPetale = true;
+        // The cutting tool looked and found nothing: said as such, not as an unreadable image.
+        const QString aucun = QLatin1String(tool_protocol::kWarningPrefix) + QString::fromUtf8(sectorin::kNoPetalWarning);
+        if (r.avertissements.contains(aucun))
+            return s.echec(QStringLiteral("Aucun pétale n'a été trouvé dans le scan %1 : rien de plus clair que le fond "
+                                          "n'y a la taille d'un pétale")
+                               .arg(scan));
         return s.echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
                                       "assez grand sur fond sombre)")
                            .arg(scan));

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     const int workers = options.value->workers;
     const QString& sortie = options.value->outputDir;
     const QString& table = options.value->table;
+    const QString& tableFr = options.value->tableFr;
 
     const QString depart = QDir::currentPath();
     // The program folder as started: a folder of links to the installed programs is honoured, so
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
                 manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);
             }
         }
-        lignesTableau << lignesTable(nomScan, r);
+        lignesTableau << lignesTable(nomScan, r, dossiers.at(k));
         return true;
     };
     batch.measureScans(chemins, destinations, debut, fin);
@@ -166,6 +167,14 @@ int main(int argc, char** argv) {
         QString erreur;
         const QString fichier = QDir(depart).absoluteFilePath(table);
         if (!ecrireTable(lignesTableau, fichier, &erreur)) {
+            ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 : %2\n").arg(fichier, erreur));
+            statut = kStatutSansValeurs;
+        }
+    }
+    if (!tableFr.isEmpty()) {
+        QString erreur;
+        const QString fichier = QDir(depart).absoluteFilePath(tableFr);
+        if (!ecrireTableFr(lignesTableau, fichier, &erreur)) {
             ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 : %2\n").arg(fichier, erreur));
             statut = kStatutSansValeurs;
         }

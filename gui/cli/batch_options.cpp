@@ -34,6 +34,11 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
                 return Result::failure(QStringLiteral("L'option --table attend un fichier"));
         } else if (a.startsWith(QLatin1String("--table="))) {
             o.table = a.mid(8);
+        } else if (a == QLatin1String("--table-fr")) {
+            if (!valeur(&o.tableFr) || o.tableFr.isEmpty())
+                return Result::failure(QStringLiteral("L'option --table-fr attend un fichier"));
+        } else if (a.startsWith(QLatin1String("--table-fr="))) {
+            o.tableFr = a.mid(11);
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return Result::failure(QStringLiteral("Option inconnue : %1").arg(a));
         } else {

@@ -8,24 +8,28 @@
 #include "outcome.h"
 
 inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--table-fr FICHIER.csv] [--verbose]\n"
+    "                      SCAN.jpg [SCAN2.jpg ...]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
     "scan, le dossier RESULTATS_<nom du scan> reçoit RESULTATS (un dossier PETALE<n> par pétale,\n"
-    "resultats_complets.csv, la planche de tous les pétales planche.jpg et les graphiques des\n"
-    "mesures graphiques.png) et resultats.zip ; il remplace l'ancien d'un seul coup, une fois\n"
-    "complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
+    "resultats_complets.csv, avertissements.txt, provenance.json, la planche de tous les pétales\n"
+    "planche.jpg et les graphiques des mesures graphiques.png) et resultats.zip ; il remplace\n"
+    "l'ancien d'un seul coup, une fois complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
     "progression par pétale sur la sortie d'erreur.\n"
     "\n"
     "  -j N            mesure N pétales à la fois (par défaut : le nombre de cœurs)\n"
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
-    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
+    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur ; colonnes\n"
+    "                  finales : dossier, dpi, avertissements (séparés par \" | \"), corrige (0 ou 1)\n"
+    "  --table-fr F.csv  le même tableau pour un tableur en français (UTF-8, « ; », virgule décimale)\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
     "Ctrl-C arrête les mesures en cours et laisse les anciens résultats tels quels.\n"
-    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage.\n";
+    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon (un scan sans aucun pétale\n"
+    "compris), 2 pour une erreur d'usage.\n";
 
 struct BatchOptions {
     QStringList scans;
@@ -33,6 +37,7 @@ struct BatchOptions {
     int workers = 0;      // petals measured at once
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
+    QString tableFr;      // --table-fr; empty: none
     bool help = false;
 };
 

@@ -23,6 +23,16 @@ struct BatchContext {
 inline constexpr const char* kMessageInterrompu =
     "Mesure arrêtée : aucun résultat n'a été écrit, les résultats précédents sont conservés.";
 
+inline constexpr const char* kMessageAucunPetale =
+    "Aucun pétale à mesurer : le dossier PETALES ne contient aucune image. Ouvrez un scan et lancez la découpe des "
+    "pétales d'abord.";
+inline constexpr const char* kMessageAucunPetaleTrouve =
+    "Aucun pétale n'a été trouvé dans le scan : rien de plus clair que le fond n'y a la taille d'un pétale. Vérifiez "
+    "que les pétales sont posés sur un fond sombre.";
+
+/// What the window says when the batch had no petal to measure; `cutLines` are the last cut's.
+QString messageAucunPetale(const QStringList& cutLines);
+
 /// The results window, created hidden right after the main window.
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent);
 
