@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 
 #include "cut_constants.h"
 #include "tool_protocol.h"
@@ -105,7 +106,8 @@ QJsonObject provenanceJson(const Provenance& p) {
     QJsonObject scan;
     scan.insert(QStringLiteral("fichier"), p.scan);
     scan.insert(QStringLiteral("sha256"), p.sha256);
-    scan.insert(QStringLiteral("dpi"), p.dpi ? QJsonValue(*p.dpi) : QJsonValue());
+    // To the hundredth, as the table gives it: a density stored per metre comes back 599.9988.
+    scan.insert(QStringLiteral("dpi"), p.dpi ? QJsonValue(std::round(*p.dpi * 100.0) / 100.0) : QJsonValue());
     QJsonArray programmes;
     for (const ProgrammeExterieur& e : p.programmes)
         programmes.append(QJsonObject{{QStringLiteral("fichier"), e.fichier}, {QStringLiteral("sha256"), e.sha256}});

@@ -59,7 +59,11 @@ TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
     p.setWorkingDirectory(tmp.path());
     p.start(prog + "/corolane-batch", {"noir.png"});
     ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_NE(p.exitCode(), 0);
+    // A scan without any petal is no success, and said as what it is.
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                    .contains("Erreur : Aucun pétale n'a été trouvé dans le scan " +
+                              QDir::toNativeSeparators(tmp.path() + "/noir.png")));
     const QStringList out = lines(p.readAllStandardOutput());
     EXPECT_EQ(out.filter("Attention : "),
               (QStringList{"Attention : ce scan est à 100 ppp ; les mesures en mm supposent 1200 ppp (facteur 1200/100)",
