@@ -89,6 +89,25 @@ TEST(Form2, WindowTextsAndGeometry) {
     EXPECT_EQ(f.Button3->geometry(), QRect(744, 648, 75, 25));
 }
 
+TEST(Form2, ShowsTheScansWarningOnceAndEachCropsWithItsPetal) {
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.FormActivate();
+    EXPECT_TRUE(f.LabelAvertissements->isHidden());  // none: nothing shown
+
+    const QString scan = "Attention : ce scan est à 600 ppp";
+    const QString lobes = "Attention : le pétale leaflet.jpg_1.jpg a deux lobes";
+    f.model().petales = {"PETALES/leaflet.jpg_0.jpg", "PETALES/leaflet.jpg_1.jpg", "PETALES/leaflet.jpg_2.jpg"};
+    f.model().avertissements = {{1, {scan}}, {2, {lobes, scan}}, {3, {scan}}};
+    EXPECT_EQ(lignesAvertissements(f.model()), (QStringList{scan, "PETALE2 : " + lobes}));
+    f.FormActivate();
+    EXPECT_FALSE(f.LabelAvertissements->isHidden());
+    EXPECT_EQ(f.LabelAvertissements->text(), scan + "\nPETALE2 : " + lobes);
+    EXPECT_FALSE(f.LabelAvertissements->geometry().intersects(f.Memo1->geometry()));
+    EXPECT_FALSE(f.LabelAvertissements->geometry().intersects(f.Button1->geometry()));
+    EXPECT_FALSE(f.LabelAvertissements->geometry().intersects(f.Button2->geometry()));
+}
+
 TEST(Form2, PlotsButtonRightOfTheOthersWithoutMovingThem) {
     ScriptedDialogs d;
     TForm2 f(d);
