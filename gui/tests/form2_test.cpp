@@ -274,6 +274,42 @@ TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/graphiques.png"));
 }
 
+TEST(BatchFlow, NoPetalToMeasureIsSaidThenTheWindowOpensAsUsual) {
+    const struct {
+        QStringList cutLines;
+        const char* message;
+    } cases[] = {
+        {{"Attention : aucun pétale n'a été trouvé dans le scan"}, kMessageAucunPetaleTrouve},
+        {{}, kMessageAucunPetale},  // no cut in this session: PETALES is simply empty
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir tmp;
+        const QString direxe = tmp.path();
+        QDir().mkpath(direxe + "/PETALES");
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(direxe);
+        FakeMeasureRunner runner(direxe);
+        ScriptedDialogs d;
+        TForm2 f(d);
+        BatchContext ctx{nullptr, &runner, &d, direxe, 0, "vide.jpg", c.cutLines};
+        bool wasShown = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &f, [&] {
+            if (!f.isVisible()) return;
+            wasShown = true;
+            f.Button3Click();
+        });
+        closer.start(5);
+        EXPECT_TRUE(runBatchFromMainWindow(ctx, f));
+        QDir::setCurrent(cwd);
+        EXPECT_TRUE(wasShown);
+        ASSERT_EQ(d.messages.size(), 2);
+        EXPECT_EQ(d.messages.at(1), QString::fromUtf8(c.message));
+        EXPECT_EQ(f.Memo1->toPlainText().split('\n').size(), 78);
+        EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/provenance.json"));
+    }
+}
+
 TEST(BatchFlow, MeasurementToolThatCannotStartIsSaidOnce) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
