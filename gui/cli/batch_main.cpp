@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         } else {
             ecrire(stdout, lignePetalesMesures(r.bilan) + QLatin1Char('\n'));
             for (const PetaleSansValeurs& p : r.bilan.sansValeurs) {
-                const QString raison = p.raison.isEmpty() ? QStringLiteral("(rien sur la sortie d'erreur)") : p.raison;
+                const QString raison = p.raison.isEmpty() ? QStringLiteral("(l'outil de mesure n'a donné aucune cause)") : p.raison;
                 const QString ligne = QStringLiteral("%1 : %2").arg(p.fichier, raison);
                 ecrire(stdout, ligne + QLatin1Char('\n'));
                 manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);

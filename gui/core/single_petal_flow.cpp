@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "petales_constants.h"
+#include "image_integrity.h"
 #include "scan_resolution.h"
 #include "tool_reasons.h"
 
@@ -107,6 +108,7 @@ QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
     copier(choisi, chemin(form1::kLeaflet));
     // Said after the cut, with the cutting tool's own warnings.
     m_avertissementScan = ScanResolution::warning(ScanResolution::dotsPerInch(choisi));
+    m_avertissementFichier = avertissementFichierIncomplet(choisi);
     m_scanOuvert = choisi;
     m_lignesDecoupe.clear();
     return choisi;
@@ -135,6 +137,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
     }
     bilan.petales = decoupes().size();
     if (!m_avertissementScan.isEmpty()) bilan.avertissements << m_avertissementScan;
+    if (!m_avertissementFichier.isEmpty()) bilan.avertissements << m_avertissementFichier;
     QString raison;
     for (const QString& ligne : result.errorLines) {
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement)))

@@ -153,6 +153,7 @@ private:
     QString m_direxe;
     QString m_dossierOuverture;
     QString m_avertissementScan;  // the opened scan's resolution warning, empty when none
+    QString m_avertissementFichier;  // the opened scan's file cut short, empty when whole
     QString m_petaleChoisi;
     QString m_scanOuvert;
     QStringList m_lignesDecoupe;
