@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "results_model.h"
@@ -11,7 +12,8 @@ struct BatchPetal {
     int number = 0;                // n of RESULTATS/PETALE n, in the batch's order
     QString crop;                  // the crop that was measured, shown when the petal has no values
     std::optional<mesure> values;  // nullopt: the measurement left no readable values
-    QString reason;                // without values: the last line the tool wrote on its standard error
+    QString reason;                // without values: the first cause the tool gave
+    QStringList warnings;          // its crop's warnings, then its scan's
 };
 
 /// The slots the sheet and the plots show (all in millimetres).

@@ -1,5 +1,6 @@
 #include "batch_pipeline.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include <thread>
 
 #include "batch_correction.h"
+#include "image_integrity.h"
 #include "child_process.h"
+#include "cut_constants.h"
 #include "file_ops.h"
 #include "process_runner.h"
 #include "results_zip.h"
@@ -55,6 +58,30 @@ QString messageDecoupeEchouee(const QString& scan, const RunResult& decoupe) {
         .arg(scan, fin, raison.isEmpty() ? QString() : QStringLiteral(" : ") + raison);
 }
 
+// The scan's own warnings that come before the cutting tool's: its resolution, a damaged file.
+QStringList avertissementsDuFichier(const QString& scan, std::optional<double> dpi) {
+    QStringList l;
+    if (const QString resolution = ScanResolution::warning(dpi); !resolution.isEmpty()) l << resolution;
+    if (const QString coupe = avertissementFichierIncomplet(scan); !coupe.isEmpty()) l << coupe;
+    return l;
+}
+
+// Each petal by its crop, its status and its warnings, for provenance.json and avertissements.txt.
+QList<ProvenancePetale> petalesProvenance(const ResultatScan& r, const ResultsModel& model) {
+    QList<ProvenancePetale> l;
+    for (int n = 1; n <= r.petales.size(); ++n) {
+        ProvenancePetale p;
+        p.numero = n;
+        p.fichier = r.petales.at(n - 1);
+        p.statut = QString::fromUtf8(kStatutOk);
+        for (const PetaleSansValeurs& s : r.bilan.sansValeurs)
+            if (s.numero == n) p.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
+        p.avertissements = model.avertissements.value(n);
+        l << p;
+    }
+    return l;
+}
+
 bool estDans(const QString& chemin, const QString& dossier) {
     const QString c = QFileInfo(chemin).canonicalFilePath();
     const QString d = QFileInfo(dossier).canonicalFilePath();
@@ -90,6 +117,9 @@ struct BatchPipeline::Scan {
     ResultsModel ownModel;
     ResultsModel& model;
     std::unique_ptr<ScanPictures> pictures;  // the contact sheet's pictures, read as the petals are filed
+    QString scanLu;               // the scan's file as read for its resolution and sha256
+    QStringList premiers;         // the scan's warnings before the cutting tool's
+    QStringList lignesDecoupe;    // the cutting tool's standard error
 
     explicit Scan(const ScanRequest& demande)
         : request(demande),
@@ -121,6 +151,15 @@ void BatchPipeline::stageAndCut(Scan& s) {
     if (scanPath.isEmpty()) {
         // The crops are already cut (the window's): only the results folder is staged.
         s.petales = s.request.crops;
+        s.scanLu = s.request.scanSource;
+        s.lignesDecoupe = s.request.cutLines;
+        if (!s.scanLu.isEmpty()) {
+            r.dpi = ScanResolution::dotsPerInch(s.scanLu);
+            s.premiers = avertissementsDuFichier(s.scanLu, r.dpi);
+        }
+        r.avertissements = s.premiers;
+        for (const QString& ligne : s.lignesDecoupe)
+            if (ligne.startsWith(QLatin1String(tool_protocol::kWarningPrefix))) r.avertissements << ligne;
         s.staged = std::make_unique<StagedFolder>(destination);
         if (!s.staged->isValid())
             return s.echec(QStringLiteral("Impossible de créer le dossier des résultats à côté de %1 : %2")
@@ -163,11 +202,14 @@ void BatchPipeline::stageAndCut(Scan& s) {
     report(req.title);
     const bool lance = m_runner.runAndWait(req);
     if (cancelled()) return s.interrompu();
+    s.scanLu = scanPath;
     // The resolution is read as the tools read it; an override is not warned about.
     const std::optional<double> stated = m_dpi > 0 ? std::optional<double>(m_dpi) : ScanResolution::dotsPerInch(scanPath);
     s.dpi = dpiForTools(stated);
-    const QString resolution = ScanResolution::warning(stated);
-    if (!resolution.isEmpty()) r.avertissements << resolution;
+    r.dpi = stated;
+    s.premiers = avertissementsDuFichier(scanPath, stated);
+    s.lignesDecoupe = r.decoupe.errorLines;
+    r.avertissements << s.premiers;
     for (const QString& ligne : r.decoupe.errorLines)
         if (ligne.startsWith(QLatin1String(tool_protocol::kWarningPrefix))) r.avertissements << ligne;
     if (!lance)
@@ -181,10 +223,18 @@ void BatchPipeline::stageAndCut(Scan& s) {
                                            [](const QString& l) { return l.startsWith(QLatin1String(kCropNonEcrit)); });
         return s.echec(pourquoi, nonEcrits ? ResultatScan::Etape::Ecriture : ResultatScan::Etape::Decoupe);
     }
-    if (listerPetales(s.petales).isEmpty())
+    if (listerPetales(s.petales).isEmpty()) {
+        r.sansPetale = true;
+        // The cutting tool looked and found nothing: said as such, not as an unreadable image.
+        const QString aucun = QLatin1String(tool_protocol::kWarningPrefix) + QString::fromUtf8(sectorin::kNoPetalWarning);
+        if (r.avertissements.contains(aucun))
+            return s.echec(QStringLiteral("Aucun pétale n'a été trouvé dans le scan %1 : rien de plus clair que le fond "
+                                          "n'y a la taille d'un pétale")
+                               .arg(scan));
         return s.echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
                                       "assez grand sur fond sombre)")
                            .arg(scan));
+    }
 }
 
 void BatchPipeline::measurePetals(Scan& s) {
@@ -212,6 +262,17 @@ void BatchPipeline::measurePetals(Scan& s) {
     if (!r.bilan.ecrit) return s.echec(messageEcritureImpossible(r.bilan), ResultatScan::Etape::Ecriture);
     for (const QString& p : model.petales) r.petales << QFileInfo(p).fileName();
     r.lignes = model.rc;
+    r.avertissementsRepartis = repartirAvertissements(s.lignesDecoupe, r.petales, s.premiers);
+    // A crop cut short would be measured on what could be read of it, without a word.
+    for (qsizetype i = 0; i < model.petales.size(); ++i)
+        if (const QString a = avertissementCropIncomplet(model.petales.at(i)); !a.isEmpty())
+            r.avertissementsRepartis.crops[r.petales.at(i)] << a;
+    model.avertissements.clear();
+    for (int n = 1; n <= r.petales.size(); ++n) {
+        const QStringList a = r.avertissementsRepartis.pour(r.petales.at(n - 1));
+        if (!a.isEmpty()) model.avertissements.insert(n, a);
+    }
+    if (r.petales.isEmpty()) r.sansPetale = true;
 }
 
 void BatchPipeline::finish(Scan& s) {
@@ -219,6 +280,24 @@ void BatchPipeline::finish(Scan& s) {
     ResultsModel& model = s.model;
     if (cancelled()) return s.interrompu();
     if (!r.bilan.nonLance.isEmpty()) report(messageLancementImpossible(r.bilan.nonLance));
+    // Before the archive is prepared, so it carries them.
+    {
+        Provenance p;
+        p.version = versionCorolane();
+        p.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        p.options = m_options;
+        p.scan = !s.request.scanName.isEmpty() ? s.request.scanName : QFileInfo(s.scanLu).fileName();
+        p.sha256 = s.scanLu.isEmpty() ? QString() : sha256Fichier(s.scanLu);
+        p.dpi = r.dpi;
+        p.programmes = programmesExterieurs(m_programFolder);
+        p.avertissements = r.avertissementsRepartis.scan;
+        p.petales = petalesProvenance(r, model);
+        QString erreur;
+        if (!writeProvenance(s.resultats, p, &erreur) || !ecrireAvertissements(s.resultats, p, &erreur))
+            return s.echec(QStringLiteral("Impossible d'écrire la provenance des résultats dans %1 : %2")
+                               .arg(QDir::toNativeSeparators(s.resultats), erreur),
+                           ResultatScan::Etape::Ecriture, erreur);
+    }
     // The petals' files are final: they are deflated for the archive while the pictures are drawn.
     auto preparation = std::make_shared<PreparationZip>(s.resultats);
     // Before the archive, so it carries them.
@@ -336,6 +415,19 @@ Recomputed BatchPipeline::recomputeAfterCorrection(BatchPictures& pictures, Resu
                                                    const QString& resultsDir, int n) {
     Recomputed r;
     r.bilan = appliquerCorrection(model, workDir, resultsDir, n);
+    // The provenance follows the petal's new status and its correction.
+    if (std::optional<Provenance> p = lireProvenance(resultsDir); p && r.bilan.ecrit) {
+        for (ProvenancePetale& e : p->petales) {
+            e.statut = QString::fromUtf8(kStatutOk);
+            for (const PetaleSansValeurs& s : r.bilan.sansValeurs)
+                if (s.numero == e.numero)
+                    e.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
+        }
+        QString erreur;
+        if (!writeProvenance(resultsDir, *p, &erreur))
+            r.warnings << QLatin1String(tool_protocol::kWarningPrefix) +
+                              QStringLiteral("provenance.json n'a pas pu être réécrit : ") + erreur;
+    }
     // The contact sheet and the plots show the corrected values too.
     if (r.bilan.ecrit) r.warnings = pictures.forScan(resultsDir)->draw(model, r.bilan, nullptr);
     return r;

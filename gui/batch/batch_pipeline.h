@@ -9,6 +9,7 @@
 // so this layer links no Gui, Widgets or Charts.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "batch_pictures_port.h"
 #include "batch_run.h"
+#include "provenance.h"
 #include "process_runner.h"
 
 class ProcessRunner;
@@ -39,6 +41,9 @@ struct ResultatScan {
     QString raison;                      // the failed step's own reason (a file's error), without the framing of `erreur`
     QStringList avertissementsImages;    // one warning line for each picture that could not be written
     std::shared_ptr<PreparationZip> zip; // without an archive in the folder: its entries, deflated for a later one
+    Avertissements avertissementsRepartis;  // `avertissements` split between the scan and each crop
+    std::optional<double> dpi;              // the scan's resolution as read; nullopt when unknown
+    bool sansPetale = false;                // the cut found no petal in the scan
 };
 
 /// One scan for the pipeline.
@@ -49,6 +54,9 @@ struct ScanRequest {
     bool archive = true;  // destination holds RESULTATS/ and resultats.zip; false: destination is the
                           // result tree itself, and the archive's entries are only deflated (ResultatScan::zip)
     ResultsModel* model = nullptr;  // where the records go (the results window's); null: the scan's own
+    QString scanSource;       // without `scan`: the scan the crops were cut from (its resolution, its sha256)
+    QString scanName;         // the scan's file name as the user knows it; empty: that of `scan` or `scanSource`
+    QStringList cutLines;     // without `scan`: what the cutting tool wrote on its standard error
 };
 
 /// What a correction's recomputation gave: the batch's figures and the pictures' warnings.
@@ -69,6 +77,8 @@ public:
     /// The resolution of every scan, for files that state none or a wrong one: given to the cutting
     /// tool and to petales as --dpi. 0 (the default): each scan's file says, else 1200 dpi with a warning.
     void setDotsPerInch(int dpi) { m_dpi = dpi; }
+    /// The options the run was given, recorded in each scan's provenance.json.
+    void setOptions(const QJsonObject& options) { m_options = options; }
 
     /// A line of progress or warning, for standard error.
     std::function<void(const QString&)> onProgress;
@@ -126,6 +136,7 @@ private:
     QString m_tempRoot;
     int m_workers = 1;
     int m_dpi = 0;
+    QJsonObject m_options;
     std::atomic<BatchRun*> m_run{nullptr};
     std::atomic<bool> m_cancelled{false};
 };

@@ -17,6 +17,7 @@
 #include "petal_values.h"
 #include "process_runner.h"
 #include "tool_protocol.h"
+#include "tool_reasons.h"
 
 QStringList listerPetales(const QString& dossier) {
     const QDir dir(dossier);
@@ -284,7 +285,8 @@ BilanBatch BatchRun::run() {
             // Judged by the files it left, not by its status; a tool that cannot start is kept to be said.
             mesure.lancee = m_runner.runAndWait(req);
             if (m_cancelled.load() || m_runner.cancelled()) return;
-            mesure.raison = fin.lastErrorLine().trimmed();
+            // The first cause, not its consequences (a missing claw picture after no petal was found).
+            mesure.raison = firstCause(fin);
             classerSortiesPetale(travail, m_resultsDir, n);
             if (onPetalFiled) onPetalFiled(n, photo);
 

@@ -29,7 +29,7 @@ inline constexpr const char* kMessageDebutBatch =
 struct PetaleSansValeurs {
     int numero = 0;
     QString fichier;  // file name of the crop
-    QString raison;   // the measurement tool's last line on its standard error; empty when it said nothing
+    QString raison;   // the first cause the measurement tool gave (firstCause); empty when it said none
 };
 
 struct BilanBatch {

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "file_ops.h"
 #include "petal_values.h"
+#include "provenance.h"
 #include "results_model.h"
 
 QStringList colonnesTable() {
@@ -27,23 +29,47 @@ QStringList colonnesTable() {
             QStringLiteral("forme_ovale_obovale_elliptique"),
             QStringLiteral("forme_large_etroit_orbiculaire"),
             QStringLiteral("forme_oblong"),
-            QStringLiteral("statut")};
+            QStringLiteral("statut"),
+            QStringLiteral("dossier"),
+            QStringLiteral("dpi"),
+            QStringLiteral("avertissements"),
+            QStringLiteral("corrige")};
 }
 
 namespace {
-constexpr const char* kStatutOk = "ok";
-constexpr const char* kSansRaison = "aucune valeur lue";
+constexpr const char* kSansRaison = kStatutSansRaison;
+constexpr const char* kSeparateurAvertissements = " | ";
+// The columns after the 13 measures: statut, dossier, dpi, avertissements, corrige.
+constexpr int kColonneDpi = 3 + kNombreMesures + 2;
+
+QString texteDpi(const std::optional<double>& dpi) {
+    if (!dpi) return {};
+    return QString::number(std::round(*dpi * 100.0) / 100.0, 'g', 12);
+}
+
+bool ecrireOctets(const QByteArray& contenu, const QString& path, QString* erreur) {
+    return ecrireFichierEntier(path, contenu, erreur);
+}
 }  // namespace
 
-QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r) {
+QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r, const QString& dossier) {
     QList<QStringList> lignes;
+    const QString nomDossier = !dossier.isEmpty() ? dossier : QFileInfo(r.dossier).fileName();
+    const QString dpi = texteDpi(r.dpi);
+    const QString sep = QString::fromUtf8(kSeparateurAvertissements);
     if (r.petales.isEmpty()) {
         QStringList l{scanFichier, QString(), QString()};
         for (int k = 0; k < kNombreMesures; ++k) l << QString();
         l << (r.erreur.isEmpty() ? QString::fromUtf8(kSansRaison) : r.erreur);
+        l << nomDossier << dpi << r.avertissementsRepartis.scan.join(sep) << QString();
         lignes << l;
         return lignes;
     }
+    // The petals' folders: under RESULTATS/ once the results are in place.
+    const QString resultats = r.dossier.isEmpty() ? QString()
+                              : QFileInfo(r.dossier + QLatin1Char('/') + QLatin1String(kDossierResultats)).isDir()
+                                  ? r.dossier + QLatin1Char('/') + QLatin1String(kDossierResultats)
+                                  : r.dossier;
     // The petals' lines of resultats_complets.csv: "n;13 fields;", after its header line.
     QHash<int, QStringList> valeurs;
     for (qsizetype i = 1; i < r.lignes.size(); ++i) {
@@ -66,6 +92,11 @@ QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r
             l << champ;
         }
         l << (valeurs.contains(n) ? QString::fromUtf8(kStatutOk) : raisons.value(n, QString::fromUtf8(kSansRaison)));
+        const bool corrige = !resultats.isEmpty() && QFileInfo(resultats + QStringLiteral("/PETALE%1/").arg(n) +
+                                                               QLatin1String(kFichierCorrection))
+                                                         .isFile();
+        l << nomDossier << dpi << r.avertissementsRepartis.pour(r.petales.at(n - 1)).join(sep)
+          << QString::number(corrige ? 1 : 0);
         lignes << l;
     }
     return lignes;
@@ -117,6 +148,33 @@ QString refusTable(const QString& path, const QStringList& scans) {
                    "(donnez un autre nom, ou supprimez-le)")
             .arg(nom);
     return {};
+}
+
+QByteArray contenuTableFr(const QList<QStringList>& lignes) {
+    auto ligne = [](const QStringList& champs, bool entete) {
+        QStringList sortie;
+        for (int i = 0; i < champs.size(); ++i) {
+            QString c = champs.at(i);
+            // The measures and the resolution with the comma a French spreadsheet reads as a number.
+            if (!entete && ((i >= 3 && i <= 3 + kDernierSlotNumerique) || i == kColonneDpi))
+                c.replace(QLatin1Char('.'), QLatin1Char(','));
+            if (c.contains(QLatin1Char(';')) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
+                c.contains(QLatin1Char('\r'))) {
+                c.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                c = QLatin1Char('"') + c + QLatin1Char('"');
+            }
+            sortie << c;
+        }
+        return sortie.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    };
+    QByteArray contenu("\xEF\xBB\xBF");
+    contenu += ligne(colonnesTable(), true);
+    for (const QStringList& l : lignes) contenu += ligne(l, false);
+    return contenu;
+}
+
+bool ecrireTableFr(const QList<QStringList>& lignes, const QString& path, QString* erreur) {
+    return ecrireOctets(contenuTableFr(lignes), path, erreur);
 }
 
 bool ecrireTable(const QList<QStringList>& lignes, const QString& path, QString* erreur) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 #include <atomic>
 #include <csignal>
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     const int workers = options.value->workers;
     const QString& sortie = options.value->outputDir;
     const QString& table = options.value->table;
+    const QString& tableFr = options.value->tableFr;
 
     const QString depart = QDir::currentPath();
     // The program folder as started: a folder of links to the installed programs is honoured, so
@@ -114,6 +117,9 @@ int main(int argc, char** argv) {
     const QString fichierTable = table.isEmpty() ? QString() : QDir(depart).absoluteFilePath(table);
     if (!fichierTable.isEmpty())
         if (const QString refus = refusTable(fichierTable, cheminsScans); !refus.isEmpty()) return usage(refus);
+    const QString fichierTableFr = tableFr.isEmpty() ? QString() : QDir(depart).absoluteFilePath(tableFr);
+    if (!fichierTableFr.isEmpty())
+        if (const QString refus = refusTable(fichierTableFr, cheminsScans); !refus.isEmpty()) return usage(refus);
     if (!QDir().mkpath(dossierSortie)) {
         ecrire(stderr, QStringLiteral("Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));
         return kStatutFauteDuRun;
@@ -125,6 +131,9 @@ int main(int argc, char** argv) {
     BatchPipeline batch(runner, direxe, contactSheetAndPlots());
     batch.setWorkers(workers);
     batch.setDotsPerInch(options.value->dpi);
+    batch.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("corolane-batch")},
+                                 {QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1))},
+                                 {QStringLiteral("travaux"), workers}});
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;
@@ -177,13 +186,13 @@ int main(int argc, char** argv) {
         } else {
             ecrire(stdout, lignePetalesMesures(r.bilan) + QLatin1Char('\n'));
             for (const PetaleSansValeurs& p : r.bilan.sansValeurs) {
-                const QString raison = p.raison.isEmpty() ? QStringLiteral("(rien sur la sortie d'erreur)") : p.raison;
+                const QString raison = p.raison.isEmpty() ? QStringLiteral("(l'outil de mesure n'a donné aucune cause)") : p.raison;
                 const QString ligne = QStringLiteral("%1 : %2").arg(p.fichier, raison);
                 ecrire(stdout, ligne + QLatin1Char('\n'));
                 manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);
             }
         }
-        lignesTableau << lignesTable(nomScan, r);
+        lignesTableau << lignesTable(nomScan, r, dossiers.at(k));
         return true;
     };
     batch.measureScans(chemins, destinations, debut, fin);
@@ -191,16 +200,26 @@ int main(int argc, char** argv) {
     // The table of the scans that finished; after an interruption only when one did, so an
     // earlier table is never replaced by an empty one. A failure keeps the earlier table.
     auto ecrireLeTableau = [&] {
-        QString erreur;
-        if (ecrireTable(lignesTableau, fichierTable, &erreur)) return true;
-        ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 (l'ancien, s'il y en avait un, "
-                                      "est resté tel quel) : %2\n")
-                           .arg(QDir::toNativeSeparators(fichierTable), erreur));
-        statut = kStatutFauteDuRun;
-        return false;
+        bool ok = true;
+        auto un = [&](const QString& fichier, bool francais) {
+            if (fichier.isEmpty()) return;
+            QString erreur;
+            if (francais ? ecrireTableFr(lignesTableau, fichier, &erreur) : ecrireTable(lignesTableau, fichier, &erreur))
+                return;
+            ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 (l'ancien, s'il y en avait un, "
+                                          "est resté tel quel) : %2\n")
+                               .arg(QDir::toNativeSeparators(fichier), erreur));
+            statut = kStatutFauteDuRun;
+            ok = false;
+        };
+        un(fichierTable, false);
+        un(fichierTableFr, true);
+        return ok;
     };
+    const bool avecTableau = !fichierTable.isEmpty() || !fichierTableFr.isEmpty();
+    const QString nomTableau = QDir::toNativeSeparators(fichierTable.isEmpty() ? fichierTableFr : fichierTable);
     if (const int sig = g_signal.load(); sig != 0) {
-        const bool tableau = !fichierTable.isEmpty() && !lignesTableau.isEmpty() && ecrireLeTableau();
+        const bool tableau = avecTableau && !lignesTableau.isEmpty() && ecrireLeTableau();
         QString message = remplaces.isEmpty()
                               ? QStringLiteral("Interrompu : les résultats précédents sont restés tels quels")
                               : QStringLiteral(
@@ -208,12 +227,11 @@ int main(int argc, char** argv) {
                                     "précédents des autres scans sont restés tels quels")
                                     .arg(remplaces.join(QStringLiteral(", ")));
         if (tableau)
-            message += QStringLiteral(" ; le tableau %1 est écrit pour les scans terminés")
-                           .arg(QDir::toNativeSeparators(fichierTable));
+            message += QStringLiteral(" ; le tableau %1 est écrit pour les scans terminés").arg(nomTableau);
         ecrire(stderr, message + QStringLiteral(".\n"));
         return 128 + sig;
     }
-    if (!fichierTable.isEmpty()) (void)ecrireLeTableau();
+    if (avecTableau) (void)ecrireLeTableau();
     if (scans.size() > 1 || scanSansPetale) {
         ecrire(stdout, QStringLiteral("Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
         for (const QString& m : manquants) ecrire(stdout, m + QLatin1Char('\n'));

@@ -48,6 +48,11 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
                                            .arg(corolane::kMinDpi)
                                            .arg(corolane::kMaxDpi));
             o.dpi = *dpi;
+        } else if (a == QLatin1String("--table-fr")) {
+            if (!valeur(&o.tableFr) || o.tableFr.isEmpty())
+                return Result::failure(QStringLiteral("L'option --table-fr attend un fichier"));
+        } else if (a.startsWith(QLatin1String("--table-fr="))) {
+            o.tableFr = a.mid(11);
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return Result::failure(QStringLiteral("Option inconnue : %1").arg(a));
         } else {

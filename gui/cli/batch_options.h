@@ -8,23 +8,26 @@
 #include "outcome.h"
 
 inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--dpi N] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--table-fr FICHIER.csv] [--dpi N]\n"
+    "                      [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
     "scan, le dossier RESULTATS_<nom du scan> reçoit RESULTATS (un dossier PETALE<n> par pétale,\n"
-    "resultats_complets.csv, la planche de tous les pétales planche.jpg et les graphiques des\n"
-    "mesures graphiques.png) et resultats.zip ; il remplace l'ancien d'un seul coup, une fois\n"
-    "complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
+    "resultats_complets.csv, avertissements.txt, provenance.json, la planche de tous les pétales\n"
+    "planche.jpg et les graphiques des mesures graphiques.png) et resultats.zip ; il remplace\n"
+    "l'ancien d'un seul coup, une fois complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
     "progression par pétale sur la sortie d'erreur.\n"
     "\n"
     "  -j N            mesure N pétales à la fois (par défaut : le nombre de cœurs)\n"
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
-    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur ;\n"
+    "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur ; colonnes\n"
+    "                  finales : dossier, dpi, avertissements (séparés par \" | \"), corrige (0 ou 1) ;\n"
     "                  un F.csv existant n'est remplacé que vide ou écrit par corolane-batch,\n"
     "                  jamais quand c'est un scan de la commande\n"
+    "  --table-fr F.csv  le même tableau pour un tableur en français (UTF-8, « ; », virgule décimale)\n"
     "  --dpi N         résolution des scans en points par pouce (50 à 9600), pour des fichiers qui\n"
     "                  n'en donnent pas ou en donnent une fausse (par défaut : celle du fichier,\n"
     "                  sinon 1200 ppp avec un avertissement)\n"
@@ -38,8 +41,8 @@ inline constexpr const char* kBatchUsage =
     "\n"
     "Ctrl-C arrête les mesures en cours et laisse tels quels les anciens résultats des scans non\n"
     "terminés ; le tableau est écrit pour les scans terminés.\n"
-    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage\n"
-    "(option, -o qui n'est pas un dossier, tableau refusé), 3 quand un fichier ou un dossier de\n"
+    "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon (un scan sans aucun pétale\n"
+    "compris), 2 pour une erreur d'usage (option, -o qui n'est pas un dossier, tableau refusé), 3 quand un fichier ou un dossier de\n"
     "résultats n'a pas pu être écrit (disque plein, dossier protégé), 128 + n après le signal n.\n";
 
 struct BatchOptions {
@@ -49,6 +52,7 @@ struct BatchOptions {
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
     int dpi = 0;          // --dpi; 0: each scan's file says
+    QString tableFr;      // --table-fr; empty: none
     bool help = false;
 };
 

@@ -13,6 +13,8 @@
 #include <utility>
 
 namespace {
+// How much of a child's standard output is kept for the cause of its failure.
+constexpr qsizetype kSortieGardee = 1 << 20;
 
 QString executableIn(const QString& dir, const QString& name) {
     if (dir.isEmpty()) return {};
@@ -134,7 +136,7 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
     const int slot = registerChild(pid);
     if (m_cancelled.load() && pid > 0) (void)::kill(-static_cast<pid_t>(pid), SIGTERM);  // cancelled meanwhile
 
-    QByteArray erreurs;
+    QByteArray erreurs, sorties;
     // Whole lines only reach the sink, so the output of children run at once does not mix
     // within a line; what is left without a line end goes at the child's end.
     QByteArray resteSortie, resteErreur;
@@ -147,7 +149,10 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
         reste.remove(0, coupe);
     };
     auto forward = [&](bool fin) {
-        envoyerLignes(resteSortie, process.readAllStandardOutput(), fin);
+        const QByteArray out = process.readAllStandardOutput();
+        // Kept for the cause of a failure, which comes early: a chatty tool cannot fill the memory.
+        if (sorties.size() < kSortieGardee) sorties += out.left(kSortieGardee - sorties.size());
+        envoyerLignes(resteSortie, out, fin);
         const QByteArray err = process.readAllStandardError();
         erreurs += err;
         envoyerLignes(resteErreur, err, fin);
@@ -169,6 +174,7 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
         request.result->crashed = process.exitStatus() == QProcess::CrashExit;
         request.result->exitCode = process.exitCode();
         request.result->errorLines = decouperLignesErreur(erreurs);
+        request.result->outputLines = decouperLignesErreur(sorties);
     }
     return true;
 }

@@ -13,6 +13,7 @@ struct RunResult {
     bool crashed = false;
     int exitCode = 0;
     QStringList errorLines;
+    QStringList outputLines;  // its standard output, line by line (runners that read it)
     /// True for a normal end with status 0.
     bool succeeded() const { return started && !crashed && exitCode == 0; }
     /// The last non-empty line of standard error; empty when there is none.

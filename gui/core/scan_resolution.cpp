@@ -10,6 +10,11 @@ std::optional<double> ScanResolution::dotsPerInch(const QString& path) {
     return corolane::dotsPerInchFromHeader(std::filesystem::path(QFile::encodeName(path).toStdString()));
 }
 
+std::optional<double> ScanResolution::normalised(std::optional<double> dpi) {
+    if (!dpi) return std::nullopt;
+    return corolane::wholeDotsPerInch(*dpi);
+}
+
 QString ScanResolution::warning(std::optional<double> dpi) {
     return QString::fromStdString(corolane::resolutionWarning(dpi));
 }

@@ -13,6 +13,9 @@ public:
     /// The resolution in dots per inch that the file states: its JFIF density, EXIF resolution, PNG
     /// pHYs or TIFF resolution, whole within 0.5 %; nullopt when it states none or cannot be read.
     static std::optional<double> dotsPerInch(const QString& path);
+    /// A stated resolution read the same way: under 1 dpi none, within 0.5 % of a rounder whole
+    /// number that number (472 px/cm, 1198.88 dpi, is 1200).
+    static std::optional<double> normalised(std::optional<double> dpi);
 
     /// "Attention : ce scan ne donne pas sa résolution ; ..." for a file that states none; empty
     /// for a known resolution, which the tools measure at.

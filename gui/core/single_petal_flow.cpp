@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "petales_constants.h"
+#include "image_integrity.h"
 #include "scan_resolution.h"
 #include "tool_reasons.h"
 
@@ -117,6 +118,9 @@ QString SinglePetalFlow::ouvrirScan(const std::function<void()>& apresChoix) {
     copier(choisi, chemin(form1::kLeaflet));
     // Said after the cut, with the cutting tool's own warnings.
     m_avertissementScan = ScanResolution::warning(ScanResolution::dotsPerInch(choisi));
+    m_avertissementFichier = avertissementFichierIncomplet(choisi);
+    m_scanOuvert = choisi;
+    m_lignesDecoupe.clear();
     return choisi;
 }
 
@@ -139,6 +143,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
     // A cut that fails inside simply leaves nothing new in PETALES; its console says why.
     bilan.lance =
         LanceAppliAttenteFin(m_runner, QString::fromUtf8(kCommandeSectorin), argumentsDpi(m_dpi), false, &result);
+    m_lignesDecoupe = result.errorLines;
     if (!bilan.lance) {
         m_dialogs.showMessage(m_parent, messageLancementImpossible(QString::fromUtf8(kCommandeSectorin)));
         return bilan;
@@ -146,6 +151,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
     bilan.petales = decoupes().size();
     // A resolution given by the user is not warned about.
     if (!m_avertissementScan.isEmpty() && m_dpi <= 0) bilan.avertissements << m_avertissementScan;
+    if (!m_avertissementFichier.isEmpty()) bilan.avertissements << m_avertissementFichier;
     QString raison;
     for (const QString& ligne : result.errorLines) {
         if (ligne.startsWith(QLatin1String(form1::kPrefixeAvertissement)))

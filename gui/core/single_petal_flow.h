@@ -132,6 +132,10 @@ public:
 
     /// direxe + "/" + name.
     QString chemin(const char* name) const;
+    /// The scan opened last, as the user chose it; empty before.
+    const QString& scanOuvert() const { return m_scanOuvert; }
+    /// What the last cut of that scan wrote on its standard error (its warnings, for the batch).
+    const QStringList& lignesDecoupe() const { return m_lignesDecoupe; }
 
 private:
     // Deletes the working file `name` unless it is `garde`, the file the user has just chosen.
@@ -153,7 +157,10 @@ private:
     QString m_direxe;
     QString m_dossierOuverture;
     QString m_avertissementScan;  // the opened scan's resolution warning, empty when none
+    QString m_avertissementFichier;  // the opened scan's file cut short, empty when whole
     QString m_petaleChoisi;
+    QString m_scanOuvert;
+    QStringList m_lignesDecoupe;
     QString m_dernierTelechargement;
     QSettings* m_reglages = nullptr;
     int m_dpi = 0;

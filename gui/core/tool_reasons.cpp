@@ -5,6 +5,8 @@
 
 #include "cut_constants.h"
 #include "petales_constants.h"
+#include "process_runner.h"
+#include "tool_protocol.h"
 
 const std::vector<KnownReason>& knownReasons() {
     static const std::vector<KnownReason> table = {
@@ -67,4 +69,17 @@ QString frenchReason(const QString& toolMessage) {
 QString shownReason(const QString& toolMessage) {
     const QString french = frenchReason(toolMessage);
     return french.isEmpty() ? toolMessage : french;
+}
+
+QString firstCause(const RunResult& result) {
+    const QLatin1String avertissement(tool_protocol::kWarningPrefix);
+    for (const QString& brute : result.errorLines) {
+        const QString ligne = brute.trimmed();
+        if (!ligne.isEmpty() && !ligne.startsWith(avertissement)) return ligne;
+    }
+    for (const QString& brute : result.outputLines) {
+        const QString ligne = brute.trimmed();
+        if (ligne.startsWith(QLatin1String("Erreur")) || !frenchReason(ligne).isEmpty()) return ligne;
+    }
+    return {};
 }

@@ -47,3 +47,9 @@ QString frenchReason(const QString& toolMessage);
 
 /// What the window shows: the French text when the message is known, else the message itself.
 QString shownReason(const QString& toolMessage);
+
+struct RunResult;
+/// Why a tool's run failed, in its own words: the first line of standard error that is not a
+/// warning, else the first known failure message (or "Erreur ..." line) on standard output;
+/// empty when it said neither. The first cause comes first: what follows is its consequence.
+QString firstCause(const RunResult& result);

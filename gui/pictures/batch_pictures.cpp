@@ -15,6 +15,7 @@ QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bila
     for (int n = 1; n <= bilan.nombrePetales; ++n) {
         BatchPetal p;
         p.number = n;
+        p.warnings = model.avertissements.value(n);
         if (model.petales.size() == bilan.nombrePetales) p.crop = model.petales.at(n - 1);
         const auto sans = std::find_if(bilan.sansValeurs.cbegin(), bilan.sansValeurs.cend(),
                                        [n](const PetaleSansValeurs& s) { return s.numero == n; });

@@ -5,11 +5,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPen>
 #include <QTextOption>
 #include <algorithm>
 
 #include "app_font.h"
 #include "sheet_correction.h"
+#include "tool_protocol.h"
 
 namespace {
 constexpr int kMarge = 10;
@@ -17,6 +19,8 @@ constexpr int kHauteurTitre = 34;
 constexpr int kHauteurImage = 350;
 constexpr int kHauteurLigne = 24;
 constexpr int kQualiteJpeg = 90;  // the lines and the text stay sharp
+constexpr int kHauteurAvertissement = 66;  // three lines of a warning over the foot of the picture
+const QColor kOrangeAvertissement(230, 120, 0);
 
 const QColor kRougeRaison(200, 0, 0);
 
@@ -60,6 +64,27 @@ Etat etatFichier(const QString& path) {
     return {info.size(), info.lastModified()};
 }
 
+// A warned cell: an orange frame, and its first warning over the foot of its picture, so the
+// values below are read knowing it.
+void dessinerAvertissement(QPainter& painter, const QRect& cellule, const QRect& cadre, const QString& avertissement) {
+    painter.save();
+    painter.setPen(QPen(kOrangeAvertissement, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cellule.adjusted(2, 2, -2, -2));
+    QString texte = avertissement.trimmed();
+    if (texte.startsWith(QLatin1String(tool_protocol::kWarningPrefix)))
+        texte = texte.mid(int(qstrlen(tool_protocol::kWarningPrefix)));
+    const QRect bande(cadre.left(), cadre.bottom() + 1 - kHauteurAvertissement, cadre.width(), kHauteurAvertissement);
+    painter.fillRect(bande, QColor(255, 240, 215, 235));
+    painter.setPen(kOrangeAvertissement.darker(140));
+    painter.setFont(policeInterface(13, true));
+    painter.setClipRect(bande);
+    QTextOption retour(Qt::AlignLeft | Qt::AlignTop);
+    retour.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(bande.adjusted(4, 2, -4, -2)), texte, retour);
+    painter.restore();
+}
+
 void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& resultsDir, const BatchPetal& p,
                      const VignettesPlanche* vignettes) {
     painter.fillRect(cellule, Qt::white);
@@ -89,6 +114,7 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
                                  QRect(cellule.left() + kMarge, cellule.top() + 4, largeurTexte, kHauteurTitre - 4), r,
                                  QImageReader(image).size(), resultsDir, p.number);
     }
+    if (!p.warnings.isEmpty()) dessinerAvertissement(painter, cellule, cadre, p.warnings.first());
 
     QRect texte(cellule.left() + kMarge, cadre.bottom() + 1 + 6, largeurTexte,
                 cellule.bottom() - cadre.bottom() - 6 - kMarge / 2);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
@@ -26,7 +28,15 @@ QMap<QString, QByteArray> tree(const QString& root) {
     while (it.hasNext()) {
         const QString p = it.next();
         QFile f(p);
-        files.insert(QDir(root).relativeFilePath(p), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable"));
+        QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+        // The date and the options differ between two runs by nature; the rest must not.
+        if (p.endsWith("/provenance.json")) {
+            QJsonObject o = QJsonDocument::fromJson(bytes).object();
+            o.remove("date");
+            o.remove("options");
+            bytes = QJsonDocument(o).toJson();
+        }
+        files.insert(QDir(root).relativeFilePath(p), bytes);
     }
     return files;
 }

@@ -89,6 +89,25 @@ TEST(Form2, WindowTextsAndGeometry) {
     EXPECT_EQ(f.Button3->geometry(), QRect(744, 648, 75, 25));
 }
 
+TEST(Form2, ShowsTheScansWarningOnceAndEachCropsWithItsPetal) {
+    ScriptedDialogs d;
+    TForm2 f(d);
+    f.FormActivate();
+    EXPECT_TRUE(f.LabelAvertissements->isHidden());  // none: nothing shown
+
+    const QString scan = "Attention : ce scan est à 600 ppp";
+    const QString lobes = "Attention : le pétale leaflet.jpg_1.jpg a deux lobes";
+    f.model().petales = {"PETALES/leaflet.jpg_0.jpg", "PETALES/leaflet.jpg_1.jpg", "PETALES/leaflet.jpg_2.jpg"};
+    f.model().avertissements = {{1, {scan}}, {2, {lobes, scan}}, {3, {scan}}};
+    EXPECT_EQ(lignesAvertissements(f.model()), (QStringList{scan, "PETALE2 : " + lobes}));
+    f.FormActivate();
+    EXPECT_FALSE(f.LabelAvertissements->isHidden());
+    EXPECT_EQ(f.LabelAvertissements->text(), scan + "\nPETALE2 : " + lobes);
+    EXPECT_FALSE(f.LabelAvertissements->geometry().intersects(f.Memo1->geometry()));
+    EXPECT_FALSE(f.LabelAvertissements->geometry().intersects(f.Button1->geometry()));
+    EXPECT_FALSE(f.LabelAvertissements->geometry().intersects(f.Button2->geometry()));
+}
+
 TEST(Form2, PlotsButtonRightOfTheOthersWithoutMovingThem) {
     ScriptedDialogs d;
     TForm2 f(d);
@@ -232,7 +251,7 @@ TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     main.show();
     TForm2* f = createResultsWindow(d, &main);
     EXPECT_FALSE(f->isVisible());
-    BatchContext ctx{&main, &runner, &d, direxe};
+    BatchContext ctx{&main, &runner, &d, direxe, 0, 0, {}, {}};
     bool wasShown = false;
     QTimer closer;  // presses "OK" once the window is on screen
     QObject::connect(&closer, &QTimer::timeout, f, [&] {
@@ -255,6 +274,42 @@ TEST(BatchFlow, RunsShowsWindowAndReportsPetalsWithoutValues) {
     EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/graphiques.png"));
 }
 
+TEST(BatchFlow, NoPetalToMeasureIsSaidThenTheWindowOpensAsUsual) {
+    const struct {
+        QStringList cutLines;
+        const char* message;
+    } cases[] = {
+        {{"Attention : aucun pétale n'a été trouvé dans le scan"}, kMessageAucunPetaleTrouve},
+        {{}, kMessageAucunPetale},  // no cut in this session: PETALES is simply empty
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir tmp;
+        const QString direxe = tmp.path();
+        QDir().mkpath(direxe + "/PETALES");
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(direxe);
+        FakeMeasureRunner runner(direxe);
+        ScriptedDialogs d;
+        TForm2 f(d);
+        BatchContext ctx{nullptr, &runner, &d, direxe, 0, 0, "vide.jpg", c.cutLines};
+        bool wasShown = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &f, [&] {
+            if (!f.isVisible()) return;
+            wasShown = true;
+            f.Button3Click();
+        });
+        closer.start(5);
+        EXPECT_TRUE(runBatchFromMainWindow(ctx, f));
+        QDir::setCurrent(cwd);
+        EXPECT_TRUE(wasShown);
+        ASSERT_EQ(d.messages.size(), 2);
+        EXPECT_EQ(d.messages.at(1), QString::fromUtf8(c.message));
+        EXPECT_EQ(f.Memo1->toPlainText().split('\n').size(), 78);
+        EXPECT_TRUE(QFileInfo::exists(direxe + "/RESULTATS/provenance.json"));
+    }
+}
+
 TEST(BatchFlow, MeasurementToolThatCannotStartIsSaidOnce) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
@@ -266,7 +321,7 @@ TEST(BatchFlow, MeasurementToolThatCannotStartIsSaidOnce) {
     runner.startFails = true;
     ScriptedDialogs d;
     TForm2 f(d);
-    BatchContext ctx{nullptr, &runner, &d, direxe};
+    BatchContext ctx{nullptr, &runner, &d, direxe, 0, 0, {}, {}};
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &f, [&] {
         if (f.isVisible()) f.Button3Click();
@@ -287,7 +342,7 @@ TEST(BatchFlow, UnwritableResultsStopBeforeTheWindow) {
     TForm2 f(d);
     // A results folder under a plain file cannot be made.
     ecrireOctets(tmp.path() + "/plain", "x");
-    BatchContext ctx{nullptr, &runner, &d, tmp.path() + "/plain"};
+    BatchContext ctx{nullptr, &runner, &d, tmp.path() + "/plain", 0, 0, {}, {}};
     EXPECT_FALSE(runBatchFromMainWindow(ctx, f));
     ASSERT_EQ(d.messages.size(), 2);
     EXPECT_TRUE(d.messages.at(1).contains(QStringLiteral("resultats_complets.csv")));
@@ -306,7 +361,7 @@ TEST(BatchFlow, StoppingTheConsoleKeepsTheEarlierResults) {
     ecrireOctets(direxe + "/RESULTATS/resultats_complets.csv", "earlier");
     ScriptedDialogs d;
     TForm2 f(d);
-    BatchContext ctx{nullptr, &runner, &d, direxe, 1};
+    BatchContext ctx{nullptr, &runner, &d, direxe, 1, 0, {}, {}};
     int shownMaximum = -1;
     QTimer stopper;  // presses "Arrêter" once the first petal is counted on the bar
     QObject::connect(&stopper, &QTimer::timeout, [&] {

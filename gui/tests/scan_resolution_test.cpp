@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstdlib>
 
+#include "image_integrity.h"
 #include "scratch.h"
 
 namespace {
@@ -94,6 +95,49 @@ TEST(ScanResolution, WarnsOnlyForAFileThatStatesNone) {
     EXPECT_EQ(ScanResolution::warning(ScanResolution::dotsPerInch(drawnScan(s, "none.jpg", 0))),
               QStringLiteral("Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp"));
     for (double known : {100.0, 299.9994, 600.0, 1200.0}) EXPECT_TRUE(ScanResolution::warning(known).isEmpty()) << known;
+}
+
+TEST(ScanResolution, CountsNearlyTwelveHundredAsTwelveHundredAndBelowOneAsUnknown) {
+    // 472 px/cm is 1198.88 dpi: a density stored in centimetres, not another resolution.
+    EXPECT_EQ(ScanResolution::normalised(472 * 2.54), 1200.0);
+    EXPECT_TRUE(ScanResolution::warning(472 * 2.54).isEmpty());
+    EXPECT_EQ(ScanResolution::normalised(1199.5), 1200.0);
+    EXPECT_EQ(ScanResolution::normalised(1206.0), 1206.0);  // a whole number stays as stated
+    EXPECT_EQ(ScanResolution::normalised(1207.0), 1207.0);
+    EXPECT_EQ(ScanResolution::normalised(600.0), 600.0);
+    EXPECT_FALSE(ScanResolution::normalised(0.4));
+    EXPECT_FALSE(ScanResolution::warning(ScanResolution::normalised(0.4)).isEmpty());  // unknown: said
+}
+
+// A file cut short is told from a whole one, whatever follows the image's end.
+TEST(ImageIntegrity, AFileCutShortIsToldFromAWholeOne) {
+    Scratch s;
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
+    ASSERT_TRUE(image.save(s.path("whole.jpg"), "JPEG", 95));
+    ASSERT_TRUE(image.save(s.path("whole.png")));
+    QFile jpeg(s.path("whole.jpg")), png(s.path("whole.png"));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly) && png.open(QIODevice::ReadOnly));
+    const QByteArray j = jpeg.readAll(), p = png.readAll();
+    auto ecrire = [&](const char* name, const QByteArray& bytes) {
+        QFile f(s.path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return s.path(name);
+    };
+    EXPECT_FALSE(fichierImageIncomplet(s.path("whole.jpg")));
+    EXPECT_FALSE(fichierImageIncomplet(s.path("whole.png")));
+    EXPECT_FALSE(fichierImageIncomplet(ecrire("padded.jpg", j + QByteArray(200, '\0'))));
+    EXPECT_TRUE(fichierImageIncomplet(ecrire("cut.jpg", j.left(j.size() / 2))));
+    EXPECT_TRUE(fichierImageIncomplet(ecrire("cut2.jpg", j.left(j.size() - 2))));
+    EXPECT_TRUE(fichierImageIncomplet(ecrire("cut.png", p.left(p.size() / 2))));
+    EXPECT_FALSE(fichierImageIncomplet(ecrire("text.jpg", "not an image")));
+    EXPECT_FALSE(fichierImageIncomplet(s.path("missing.jpg")));
+
+    EXPECT_TRUE(avertissementFichierIncomplet(s.path("whole.jpg")).isEmpty());
+    EXPECT_TRUE(avertissementFichierIncomplet(s.path("cut.jpg")).startsWith("Attention : le fichier du scan cut.jpg "));
+    // Tied to its crop as the cutting tool's crop warnings are.
+    EXPECT_TRUE(avertissementCropIncomplet(s.path("cut.jpg")).startsWith("Attention : le pétale cut.jpg "));
 }
 
 }  // namespace

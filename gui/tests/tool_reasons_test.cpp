@@ -7,6 +7,7 @@
 
 #include "cut_constants.h"
 #include "petales_constants.h"
+#include "process_runner.h"
 
 TEST(ToolReasons, EveryKnownMessageHasItsOwnFrenchText) {
     QSet<QString> starts;
@@ -44,4 +45,36 @@ TEST(ToolReasons, AnUnknownMessageIsShownAsItIs) {
     EXPECT_EQ(shownReason(""), "");
     // Only a message's start counts, not the same words further on.
     EXPECT_EQ(shownReason(QString("note: ") + petales::kMeasureFailed), QString("note: ") + petales::kMeasureFailed);
+}
+
+TEST(ToolReasons, TheFirstCauseComesFromStandardErrorThenFromTheOutput) {
+    const QString reponse = QString::fromUtf8(petales::kAnswerMissing) + "result.txt";
+    const QString contourVide = QString::fromUtf8("Erreur \xC3\xA0 getAllPointsOfContour : contour.size()=0");
+    const struct {
+        QStringList errors, output;
+        QString cause;
+    } cases[] = {
+        // The cause before its consequence.
+        {{"lance_semantic2: no petal found: nothing brighter than the background in IMAGE.jpg",
+          "Cannot read the claw image: IMAGERES_ONGLET.jpg"},
+         {},
+         "lance_semantic2: no petal found: nothing brighter than the background in IMAGE.jpg"},
+        // A warning is not a cause.
+        {{"Attention : le pétale x.jpg touche le bord", "", "Cannot read the claw image: IMAGERES_ONGLET.jpg"},
+         {},
+         "Cannot read the claw image: IMAGERES_ONGLET.jpg"},
+        // Nothing on standard error: the failure the tool printed on its output, not its chatter.
+        {{""}, {"Shape : ovale", "contour.size()=0", contourVide, "fin"}, contourVide},
+        {{}, {"Shape : ovale", reponse}, reponse},
+        {{}, {"Shape : ovale", "contour.size()=0"}, ""},
+        // Standard error first, whatever the output says.
+        {{"no claw found"}, {contourVide}, "no claw found"},
+    };
+    for (const auto& c : cases) {
+        RunResult r;
+        r.started = true;
+        r.errorLines = c.errors;
+        r.outputLines = c.output;
+        EXPECT_EQ(firstCause(r), c.cause) << c.errors.join('|').toStdString() << " / " << c.output.join('|').toStdString();
+    }
 }

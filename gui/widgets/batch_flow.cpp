@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QThread>
 #include <QWidget>
 #include <memory>
@@ -15,12 +17,21 @@
 #include "process_runner.h"
 #include "results_zip.h"
 #include "single_petal_flow.h"
+#include "cut_constants.h"
+#include "tool_protocol.h"
 #include "user_dialogs.h"
 
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent) {
     TForm2* f = new TForm2(dialogs, parent);
     f->hide();
     return f;
+}
+
+QString messageAucunPetale(const QStringList& cutLines) {
+    for (const QString& l : cutLines)
+        if (l.trimmed() == QLatin1String(tool_protocol::kWarningPrefix) + QString::fromUtf8(sectorin::kNoPetalWarning))
+            return QString::fromUtf8(kMessageAucunPetaleTrouve);
+    return QString::fromUtf8(kMessageAucunPetale);
 }
 
 bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
@@ -58,6 +69,14 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     demande.destination = resultats;
     demande.archive = false;  // the results window writes it when asked, from what was deflated here
     demande.model = &form2.model();
+    // The crops were cut from leaflet.jpg, the opened scan's copy: its bytes, its resolution.
+    if (const QString leaflet = context.direxe + QStringLiteral("/leaflet.jpg"); QFileInfo(leaflet).isFile())
+        demande.scanSource = leaflet;
+    demande.scanName = context.scanName;
+    demande.cutLines = context.cutLines;
+    pipeline.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("Corolane")},
+                                    {QStringLiteral("travaux"), context.workers > 0 ? context.workers
+                                                                                    : QThread::idealThreadCount()}});
     const ResultatScan r = pipeline.measureScan(demande);
     console.hide();
 
@@ -81,6 +100,8 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
         }
         return ecritureImpossible();
     }
+    // Nothing to measure is said, not shown as an empty batch that went well.
+    if (r.bilan.nombrePetales == 0) context.dialogs->showMessage(context.mainWindow, messageAucunPetale(context.cutLines));
     if (!r.bilan.nonLance.isEmpty())
         context.dialogs->showMessage(context.mainWindow, messageLancementImpossible(r.bilan.nonLance));
     if (!r.bilan.sansValeurs.isEmpty()) context.dialogs->showMessage(context.mainWindow, messageSansValeurs(r.bilan));

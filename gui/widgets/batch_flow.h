@@ -2,6 +2,7 @@
 // The run over all petals as the main window starts it, and the results window it ends in.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class ProcessRunner;
@@ -16,10 +17,22 @@ struct BatchContext {
     QString direxe;                   // program folder: petales, PETALES and RESULTATS
     int workers = 0;                  // petals measured at once; 0: one per core
     int dpi = 0;                      // the scans' resolution given by the user; 0: each crop's header says
+    QString scanName;                 // the opened scan's file name, for provenance.json
+    QStringList cutLines;             // what the cut of PETALES wrote on its standard error
 };
 
 inline constexpr const char* kMessageInterrompu =
     "Mesure arrêtée : aucun résultat n'a été écrit, les résultats précédents sont conservés.";
+
+inline constexpr const char* kMessageAucunPetale =
+    "Aucun pétale à mesurer : le dossier PETALES ne contient aucune image. Ouvrez un scan et lancez la découpe des "
+    "pétales d'abord.";
+inline constexpr const char* kMessageAucunPetaleTrouve =
+    "Aucun pétale n'a été trouvé dans le scan : rien de plus clair que le fond n'y a la taille d'un pétale. Vérifiez "
+    "que les pétales sont posés sur un fond sombre.";
+
+/// What the window says when the batch had no petal to measure; `cutLines` are the last cut's.
+QString messageAucunPetale(const QStringList& cutLines);
 
 /// The results window, created hidden right after the main window.
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent);

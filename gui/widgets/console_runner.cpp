@@ -33,13 +33,15 @@ void endChild(QProcess& process) {
 }
 
 // Gives the caller how the child ended; a child ended by closing its console counts as crashed.
-void noteResult(const RunRequest& request, const QProcess& process, const QByteArray& errors) {
+void noteResult(const RunRequest& request, const QProcess& process, const QByteArray& errors,
+                const QByteArray& outputs = {}) {
     if (!request.result) return;
     RunResult& r = *request.result;
     r.started = true;
     r.crashed = process.exitStatus() == QProcess::CrashExit;
     r.exitCode = process.exitCode();
     r.errorLines = decouperLignesErreur(errors);
+    r.outputLines = decouperLignesErreur(outputs);
 }
 
 }  // namespace
@@ -107,7 +109,13 @@ bool ConsoleRunner::runAndWait(const RunRequest& request) {
     ConsoleDialog dialog(title, m_parent);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QStringDecoder errorDecoder(QStringDecoder::Utf8);
-    QByteArray errors;
+    QByteArray errors, outputs;
+    // Kept for the cause of a failure, which comes early: a chatty tool cannot fill the memory.
+    const auto readOutput = [&] {
+        const QByteArray bytes = process.readAllStandardOutput();
+        if (outputs.size() < (1 << 20)) outputs += bytes;
+        dialog.appendOutput(decoder.decode(bytes));
+    };
     const auto readErrors = [&] {
         const QByteArray bytes = process.readAllStandardError();
         errors += bytes;
@@ -116,11 +124,10 @@ bool ConsoleRunner::runAndWait(const RunRequest& request) {
 
     bool ended = false;
     bool closeNow = false;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &dialog,
-                     [&] { dialog.appendOutput(decoder.decode(process.readAllStandardOutput())); });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &dialog, readOutput);
     QObject::connect(&process, &QProcess::readyReadStandardError, &dialog, readErrors);
     QObject::connect(&process, &QProcess::finished, &dialog, [&](int exitCode, QProcess::ExitStatus status) {
-        dialog.appendOutput(decoder.decode(process.readAllStandardOutput()));
+        readOutput();
         readErrors();
         ended = true;
         const QString line = finDuProgramme(process.program(), status == QProcess::CrashExit, exitCode);
@@ -138,6 +145,6 @@ bool ConsoleRunner::runAndWait(const RunRequest& request) {
     if (!startChild(process, request, m_direxe)) return false;
     if (!closeNow) dialog.exec();
     if (!ended) endChild(process);  // the user closed the console while the tool ran
-    noteResult(request, process, errors);
+    noteResult(request, process, errors, outputs);
     return true;
 }

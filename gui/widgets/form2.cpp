@@ -49,6 +49,15 @@ TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(24, 56, 55, 13);
 
+    // The warnings of the crops and the scan, so the values are read knowing them.
+    LabelAvertissements = new QLabel(this);
+    LabelAvertissements->setObjectName(QStringLiteral("LabelAvertissements"));
+    LabelAvertissements->setGeometry(100, 50, 515, 68);
+    LabelAvertissements->setWordWrap(true);
+    LabelAvertissements->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelAvertissements->setStyleSheet(QStringLiteral("color: #a04800;"));
+    LabelAvertissements->hide();
+
     Button1 = new QPushButton(QStringLiteral("Télécharger les résultats complets au format ZIP"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(272, 8, 313, 38);
@@ -134,6 +143,31 @@ void TForm2::FormActivate() {
     const QString corriges = textePetalesCorriges(dossierResultats());
     LabelCorriges->setText(corriges);
     LabelCorriges->setVisible(!corriges.isEmpty());
+    const QStringList lignes = lignesAvertissements(m_model);
+    LabelAvertissements->setVisible(!lignes.isEmpty());
+    // Three lines fit above the summary; all of them are in the tooltip and in avertissements.txt.
+    QStringList vues = lignes.mid(0, 3);
+    if (lignes.size() > 3)
+        vues << QStringLiteral("… et %1 de plus (voir avertissements.txt)").arg(lignes.size() - 3);
+    LabelAvertissements->setText(vues.join(QLatin1Char('\n')));
+    LabelAvertissements->setToolTip(lignes.join(QLatin1Char('\n')));
+}
+
+QStringList lignesAvertissements(const ResultsModel& model) {
+    const int total = static_cast<int>(model.petales.size());
+    // A warning every petal carries is the scan's: said once.
+    QStringList communs;
+    if (total > 0)
+        for (const QString& a : model.avertissements.value(1)) {
+            bool partout = true;
+            for (int n = 2; n <= total && partout; ++n) partout = model.avertissements.value(n).contains(a);
+            if (partout) communs << a;
+        }
+    QStringList lignes = communs;
+    for (int n = 1; n <= total; ++n)
+        for (const QString& a : model.avertissements.value(n))
+            if (!communs.contains(a)) lignes << QStringLiteral("PETALE%1 : %2").arg(n).arg(a);
+    return lignes;
 }
 
 void TForm2::Button1Click() {

@@ -17,6 +17,10 @@ class UserDialogs;
 
 inline constexpr const char* kBoutonGraphiques = "Voir les graphiques";
 
+/// The batch's warnings as the results window lists them: those every petal carries (the scan's)
+/// once, then "PETALE<n> : " + each warning of one crop.
+QStringList lignesAvertissements(const ResultsModel& model);
+
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +43,7 @@ public:
 
     QLabel* Label1;
     QLabel* Label2;
+    QLabel* LabelAvertissements;  // the batch's warnings, hidden when there is none
     QPushButton* Button1;
     QPlainTextEdit* Memo1;
     QPushButton* Button2;

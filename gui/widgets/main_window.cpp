@@ -549,6 +549,8 @@ void TForm1::Button6Click() {
     context.dialogs = &m_dialogs;
     context.direxe = m_flow.direxe();
     context.dpi = m_flow.dotsPerInch();
+    if (!m_flow.scanOuvert().isEmpty()) context.scanName = QFileInfo(m_flow.scanOuvert()).fileName();
+    context.cutLines = m_flow.lignesDecoupe();
     if (runBatchFromMainWindow(context, *Form2))
         close();
     else if (Form2->petaleACorriger() > 0)

@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -64,7 +66,11 @@ TEST(BatchEndToEnd, SummaryRepeatsTheScansWarnings) {
     p.setWorkingDirectory(tmp.path());
     p.start(prog + "/corolane-batch", {"noir.jpg"});
     ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_NE(p.exitCode(), 0);
+    // A scan without any petal is no success, and said as what it is.
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                    .contains("Erreur : Aucun pétale n'a été trouvé dans le scan " +
+                              QDir::toNativeSeparators(tmp.path() + "/noir.jpg")));
     const QStringList out = lines(p.readAllStandardOutput());
     EXPECT_EQ(out.filter("Attention : "),
               (QStringList{"Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp",
@@ -229,12 +235,21 @@ TEST(BatchEndToEnd, AScanAt600DpiGivesTrueMillimetresTaggedOrGivenWithTheOption)
 namespace {
 // Every file under `dir`, by relative path, with its bytes; ZIP archives by their entry names
 // in order (their timestamps differ from run to run).
+// provenance.json without what differs from run to run: its date and the options given.
+QByteArray sansDateNiOptions(const QByteArray& json) {
+    QJsonObject o = QJsonDocument::fromJson(json).object();
+    o.remove("date");
+    o.remove("options");
+    return QJsonDocument(o).toJson();
+}
+
 QMap<QString, QByteArray> tree(const QString& dir) {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QByteArray bytes = lireOctets(path);
+        if (path.endsWith("/provenance.json")) bytes = sansDateNiOptions(bytes);
         if (path.endsWith(".zip")) {
             bytes.clear();
             zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
@@ -306,9 +321,9 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(two.process.readAllStandardOutput(), summary);
 
     const auto reference = tree(f.start + "/one");
-    // Four files per petal, resultats_complets.csv, planche.jpg, graphiques.png, carte_petales.jpg,
-    // resultats.zip.
-    EXPECT_EQ(reference.size(), 12 * 4 + 5);
+    // Four files per petal, resultats_complets.csv, provenance.json, avertissements.txt, planche.jpg,
+    // graphiques.png, carte_petales.jpg, resultats.zip.
+    EXPECT_EQ(reference.size(), 12 * 4 + 7);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
 }

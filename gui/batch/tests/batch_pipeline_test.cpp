@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
@@ -13,6 +20,7 @@
 #include "batch_pictures_drawn.h"
 #include "child_process.h"
 #include "fake_runner.h"
+#include "provenance.h"
 #include "results_table.h"
 #include "test_support.h"
 #include "tool_protocol.h"
@@ -28,6 +36,7 @@ public:
     QStringList cutFolders;
     bool measureStartFails = false;  // as for a missing measurement tool
     QList<int> unwritten;            // crops the cutting tool cannot write (a full disk): status 1
+    QStringList cutWarnings{COROLANE_WARNING_PREFIX "a warning of the cut"};  // its standard error
     std::function<void(const RunRequest&)> onStart;  // before the fake run, outside its lock
     bool parallel() const override { return true; }
     void cancel() override { m_cancelled.store(true); }
@@ -40,7 +49,7 @@ public:
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
             cutFolders << r.workingDirectory;
             if (lireOctets(r.workingDirectory + "/leaflet.jpg") != "a readable scan") return true;
-            RunResult result{true, false, 0, {COROLANE_WARNING_PREFIX "a warning of the cut"}};
+            RunResult result{true, false, 0, cutWarnings, {}};
             for (int i = 0; i < m_crops; ++i) {
                 const QString crop = QStringLiteral("PETALES/leaflet.jpg_%1.jpg").arg(i);
                 if (unwritten.contains(i)) {
@@ -133,9 +142,12 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     const QList<QStringList> rows = lignesTable("my scan.jpg", r);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0), (QStringList{"my scan.jpg", "1", "leaflet.jpg_0.jpg", "12.5", "21.17", "19.05", "4.23", "0",
-                                       "50", "55.56", "48.2", "12.5", "36.67", "elliptique", "étroit", "oblong", "ok"}));
+                                       "50", "55.56", "48.2", "12.5", "36.67", "elliptique", "étroit", "oblong", "ok",
+                                       "RESULTATS_my scan", "",
+                                       // The scan states no resolution: 1200 dpi is assumed, and said.
+                                       QStringLiteral("Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp") + " | Attention : a warning of the cut", "0"}));
     EXPECT_EQ(rows.at(1).mid(0, 4), (QStringList{"my scan.jpg", "2", "leaflet.jpg_1.jpg", ""}));
-    EXPECT_EQ(rows.at(1).last(), "no claw found");
+    EXPECT_EQ(rows.at(1).at(16), "no claw found");
 }
 
 // A resolution given for every scan reaches the cutting tool and each petales as --dpi, and is not
@@ -278,7 +290,7 @@ TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
     const QList<QStringList> rows = lignesTable("garbage.jpg", unreadable);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().at(1), "");
-    EXPECT_EQ(rows.first().last(), unreadable.erreur);
+    EXPECT_EQ(rows.first().at(16), unreadable.erreur);
 
     // A scan inside the folder its results replace would be removed with the earlier results.
     ecrireOctets(direxe + "/RESULTATS_inside/inside.jpg", "a readable scan");
@@ -335,5 +347,95 @@ TEST(HeadlessBatch, MeasurementToolThatCannotStartIsSaid) {
 
 TEST(ResultsTable, FieldsWithCommasOrQuotesAreQuoted) {
     EXPECT_EQ(ligneCsv({"a", "b,c", "say \"hi\"", ""}), "a,\"b,c\",\"say \"\"hi\"\"\",");
-    EXPECT_EQ(colonnesTable().size(), 3 + 13 + 1);
+    EXPECT_EQ(colonnesTable().size(), 3 + 13 + 1 + 4);
+    EXPECT_EQ(colonnesTable().mid(16), (QStringList{"statut", "dossier", "dpi", "avertissements", "corrige"}));
+}
+
+// Each crop's warnings go with its row, its scan's with every row; the provenance file, the
+// warnings file and the archive say the same, and a correction shows in the table and in the
+// provenance once written.
+TEST(HeadlessBatch, EachCropKeepsItsOwnWarningsAndTheScansInTheTableAndTheProvenance) {
+    QTemporaryDir tmp;
+    const QString direxe = tmp.path() + "/prog";
+    ecrireOctets(tmp.path() + "/s.jpg", "a readable scan");
+    ecrireOctets(direxe + "/mmpose.exe", "the keypoint detector");
+    FakeChain chain(11);  // leaflet.jpg_1.jpg and leaflet.jpg_10.jpg: one name starts the other
+    const QString deuxLobes = "Attention : le pétale leaflet.jpg_1.jpg a deux lobes";
+    const QString fond = "Attention : le fond n'est pas assez sombre";
+    // The scan's bytes state no resolution: 1200 dpi is assumed, a warning of the scan.
+    const QString inconnue = "Attention : ce scan ne donne pas sa résolution ; les mesures en mm supposent 1200 ppp";
+    const QString bord = "Attention : le pétale leaflet.jpg_10.jpg touche le bord du scan ; il est peut-être coupé";
+    chain.cutWarnings = {deuxLobes, fond, "a debugging line", bord};
+    BatchPipeline batch(chain, direxe, contactSheetAndPlots());
+    batch.setOptions(QJsonObject{{"travaux", 3}});
+    const ResultatScan r = batch.measureScan(tmp.path() + "/s.jpg", tmp.path() + "/RESULTATS_s");
+    ASSERT_FALSE(r.dossier.isEmpty()) << r.erreur.toStdString();
+    const QString resultats = r.dossier + "/RESULTATS";
+    ASSERT_EQ(r.petales.mid(0, 3), (QStringList{"leaflet.jpg_0.jpg", "leaflet.jpg_1.jpg", "leaflet.jpg_10.jpg"}));
+
+    // PETALE3 (leaflet.jpg_10.jpg) corrected afterwards.
+    ecrireOctets(resultats + "/PETALE3/correction.json",
+                 R"({"apex":[10,20],"base":[30,40],"claw_cut":[1,2,3,4],"date":"2026-12-31T10:00:00Z"})");
+    const QList<QStringList> rows = lignesTable("s.jpg", r);
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_EQ(rows.at(0).mid(16), (QStringList{"ok", "RESULTATS_s", "", inconnue + " | " + fond, "0"}));
+    EXPECT_EQ(rows.at(1).mid(16), (QStringList{"no claw found", "RESULTATS_s", "", deuxLobes + " | " + inconnue + " | " + fond, "0"}));
+    EXPECT_EQ(rows.at(2).mid(16), (QStringList{"ok", "RESULTATS_s", "", bord + " | " + inconnue + " | " + fond, "1"}));
+
+    // The French table: decimal commas, ";" between fields, a field holding ";" quoted.
+    const QByteArray fr = contenuTableFr(rows);
+    ASSERT_TRUE(fr.startsWith("\xEF\xBB\xBF"));
+    const QStringList lignesFr = QString::fromUtf8(fr.mid(3)).split("\r\n");
+    EXPECT_TRUE(lignesFr.at(0).startsWith("scan;petale;fichier;largeur_mm;")) << lignesFr.at(0).toStdString();
+    EXPECT_TRUE(lignesFr.at(1).startsWith("s.jpg;1;leaflet.jpg_0.jpg;12,5;21,17;")) << lignesFr.at(1).toStdString();
+    EXPECT_TRUE(lignesFr.at(3).endsWith(";\"" + bord + " | " + inconnue + " | " + fond + "\";1")) << lignesFr.at(3).toStdString();
+
+    // provenance.json, read as any JSON reader would.
+    QFile f(resultats + "/provenance.json");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject p = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_FALSE(p.value("version").toString().isEmpty());
+    EXPECT_TRUE(QDateTime::fromString(p.value("date").toString(), Qt::ISODate).isValid());
+    EXPECT_EQ(p.value("options").toObject().value("travaux").toInt(), 3);
+    const QJsonObject scan = p.value("scan").toObject();
+    EXPECT_EQ(scan.value("fichier").toString(), "s.jpg");
+    EXPECT_EQ(scan.value("sha256").toString(),
+              QCryptographicHash::hash("a readable scan", QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(scan.value("dpi").isNull());
+    const QJsonArray programmes = p.value("programmes_exterieurs").toArray();
+    ASSERT_EQ(programmes.size(), 1);
+    EXPECT_EQ(programmes.at(0).toObject().value("fichier").toString(), "mmpose.exe");
+    EXPECT_EQ(programmes.at(0).toObject().value("sha256").toString(),
+              QCryptographicHash::hash("the keypoint detector", QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(p.value("avertissements").toArray(), (QJsonArray{inconnue, fond}));
+    const QJsonArray petales = p.value("petales").toArray();
+    ASSERT_EQ(petales.size(), 11);
+    const QJsonObject deux = petales.at(1).toObject();
+    EXPECT_EQ(deux.value("fichier").toString(), "leaflet.jpg_1.jpg");
+    EXPECT_EQ(deux.value("statut").toString(), "no claw found");
+    EXPECT_EQ(deux.value("avertissements").toArray(), (QJsonArray{deuxLobes, inconnue, fond}));
+    EXPECT_FALSE(deux.contains("correction"));
+    EXPECT_EQ(petales.at(0).toObject().value("statut").toString(), "ok");
+
+    // Rewritten through the same function after a correction: the points come in.
+    std::optional<Provenance> relue = lireProvenance(resultats);
+    ASSERT_TRUE(relue);
+    QString erreur;
+    ASSERT_TRUE(writeProvenance(resultats, *relue, &erreur)) << erreur.toStdString();
+    const std::optional<Provenance> corrigee = lireProvenance(resultats);
+    ASSERT_TRUE(corrigee);
+    EXPECT_EQ(corrigee->petales.at(2).correction.value("apex").toArray(), (QJsonArray{10, 20}));
+    EXPECT_EQ(corrigee->petales.at(2).correction.value("claw_cut").toArray(), (QJsonArray{1, 2, 3, 4}));
+    EXPECT_FALSE(corrigee->petales.at(2).correction.contains("date"));
+    EXPECT_TRUE(corrigee->petales.at(1).correction.isEmpty());
+    EXPECT_EQ(corrigee->sha256, relue->sha256);
+
+    const QString texte = QString::fromUtf8(lireOctets(resultats + "/avertissements.txt").mid(3));
+    EXPECT_EQ(texte.split("\r\n"), (QStringList{inconnue, fond, "PETALE2 (leaflet.jpg_1.jpg) : " + deuxLobes,
+                                                 "PETALE3 (leaflet.jpg_10.jpg) : " + bord, ""}));
+    zip_t* z = zip_open(QFile::encodeName(r.dossier + "/resultats.zip").constData(), ZIP_RDONLY, nullptr);
+    ASSERT_TRUE(z);
+    EXPECT_GE(zip_name_locate(z, "provenance.json", 0), 0);
+    EXPECT_GE(zip_name_locate(z, "avertissements.txt", 0), 0);
+    zip_discard(z);
 }

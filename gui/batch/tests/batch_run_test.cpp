@@ -73,7 +73,8 @@ TEST(BatchRun, FilesEveryPetalInListingOrderAndWritesCompleteResults) {
     runner.resultsCsv["leaflet.jpg_2.jpg"] = FakeMeasureRunner::csvWithWidth("10.5");  // a point: not a number
     // leaflet.jpg_1.jpg leaves nothing: its measurement failed.
 
-    runner.errors["leaflet.jpg_1.jpg"] = "Shape : ...\nno claw found\n\n";
+    runner.outputs["leaflet.jpg_1.jpg"] = "Shape : ...\n";
+    runner.errors["leaflet.jpg_1.jpg"] = "no claw found\n\n";
     ResultsModel model;
     BatchRun run(model, runner, p.direxe, p.petales, p.resultats);
     QStringList progress;

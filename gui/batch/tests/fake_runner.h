@@ -21,6 +21,8 @@ public:
     QMap<QString, QByteArray> resultsCsv;
     /// What the tool says on its standard error for the petal file `name`.
     QMap<QString, QByteArray> errors;
+    /// What it says on its standard output.
+    QMap<QString, QByteArray> outputs;
     bool startFails = false;
     bool parallelRuns = false;  // say it may run several at once
     int delayMs = 0;            // each run takes this long
@@ -44,6 +46,7 @@ public:
         if (r.result) {
             r.result->started = true;
             r.result->errorLines = QString::fromUtf8(errors.value(name)).split('\n');
+            r.result->outputLines = QString::fromUtf8(outputs.value(name)).split('\n');
         }
         if (resultsCsv.contains(name)) {
             ecrireOctets(dir + "/results.csv", resultsCsv.value(name));

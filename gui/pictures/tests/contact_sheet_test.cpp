@@ -142,6 +142,32 @@ TEST(ContactSheet, FailedPetalShowsItsCropAndItsReasonInRed) {
               pixelsRouges(sheet, zoneTexte(sheetCellRect(layout, 1))));
 }
 
+// Pixels of the orange a warned cell is framed and written in.
+int pixelsOranges(const QImage& sheet, const QRect& zone) {
+    int n = 0;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            if (c.red() > 180 && c.green() > 60 && c.green() < 170 && c.blue() < 60) ++n;
+        }
+    return n;
+}
+
+TEST(ContactSheet, AWarnedCellIsFramedAndPrintsItsWarning) {
+    Lot lot(3);
+    lot.petales[1].warnings = {"Attention : le pétale leaflet.jpg_1.jpg a deux lobes joints par un col"};
+    const QImage sheet = renderContactSheets(lot.resultats, lot.petales).first();
+    const SheetLayout layout = sheetLayout(3);
+    EXPECT_GT(pixelsOranges(sheet, sheetCellRect(layout, 1)), 2000);  // the frame, and the text over the band
+    EXPECT_EQ(pixelsOranges(sheet, sheetCellRect(layout, 0)), 0);
+    EXPECT_EQ(pixelsOranges(sheet, sheetCellRect(layout, 2)), 0);
+    // The text is written: a longer warning draws more.
+    Lot court(3);
+    court.petales[1].warnings = {"Attention : x"};
+    EXPECT_LT(pixelsOranges(renderContactSheets(court.resultats, court.petales).first(), sheetCellRect(layout, 1)),
+              pixelsOranges(sheet, sheetCellRect(layout, 1)));
+}
+
 TEST(ContactSheet, MissingPictureGivesAGreyBoxNotACrash) {
     Lot lot(2, {2});
     QFile::remove(lot.resultats + "/PETALE1/longueur_largeur.jpg");
