@@ -9,6 +9,7 @@
 #include "batch_correction.h"
 #include "child_process.h"
 #include "file_ops.h"
+#include "machine_budget.h"
 #include "process_runner.h"
 #include "results_zip.h"
 #include "scan_resolution.h"
@@ -145,6 +146,7 @@ void BatchPipeline::stageAndCut(Scan& s) {
     req.title = QStringLiteral("Découpe de %1").arg(QFileInfo(scanPath).fileName());
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
+    req.environment = QStringList{QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(threadBudget())};
     req.result = &r.decoupe;
     report(req.title);
     const bool lance = m_runner.runAndWait(req);
@@ -173,6 +175,7 @@ void BatchPipeline::measurePetals(Scan& s) {
     s.pictures = m_pictures.forScan(s.resultats);
     BatchRun run(model, m_runner, m_programFolder, s.petales, s.resultats);
     run.setWorkers(m_workers);
+    run.setThreadBudget(threadBudget());
     run.setTemporaryRoot(temporaryFolder());
     run.onPetalEnded = [this](const PetaleTermine& t) {
         if (onPetalEnded)
@@ -228,6 +231,10 @@ void BatchPipeline::finish(Scan& s) {
                        ResultatScan::Etape::Mesure);
     r.ok = r.bilan.nombreMesures == r.bilan.nombrePetales;
     s.fini = true;
+}
+
+int BatchPipeline::threadBudget() const {
+    return m_threadBudget > 0 ? m_threadBudget : machine_budget::availableThreads();
 }
 
 QString BatchPipeline::temporaryFolder() const { return m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot; }

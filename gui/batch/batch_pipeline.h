@@ -64,6 +64,9 @@ public:
     BatchPipeline(ProcessRunner& runner, QString programFolder, BatchPictures& pictures);
 
     void setWorkers(int workers) { m_workers = workers; }
+    /// The threads of the whole batch: the cut gets them all, each measurement its workers'
+    /// share (at least 1); 0: the threads this process may run on.
+    void setThreadBudget(int threads) { m_threadBudget = threads; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
 
@@ -111,6 +114,7 @@ private:
     void measurePetals(Scan& s);
     void finish(Scan& s);
     QString temporaryFolder() const;
+    int threadBudget() const;
 
     bool cancelled() const { return m_cancelled.load() || m_runner.cancelled(); }
     void report(const QString& line) const {
@@ -122,6 +126,7 @@ private:
     BatchPictures& m_pictures;
     QString m_tempRoot;
     int m_workers = 1;
+    int m_threadBudget = 0;
     std::atomic<BatchRun*> m_run{nullptr};
     std::atomic<bool> m_cancelled{false};
 };

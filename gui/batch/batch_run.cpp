@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "image_header.h"
+#include "machine_budget.h"
 #include "petal_values.h"
 #include "process_runner.h"
 #include "tool_protocol.h"
@@ -256,7 +257,7 @@ BilanBatch BatchRun::run() {
     const QString programme = m_direxe + QLatin1Char('/') + QLatin1String(kCommandePetales);
     const QString threads = QStringLiteral("%1=%2")
                                 .arg(QLatin1String(kVariableThreads))
-                                .arg(threadsParMesure(QThread::idealThreadCount(), workers));
+                                .arg(threadsParMesure(m_threadBudget > 0 ? m_threadBudget : machine_budget::availableThreads(), workers));
     std::vector<Mesure> mesures(static_cast<size_t>(total));
     // Largest first, so that a large petal does not start last and keep the other workers
     // waiting; the results are filed under the listing's numbers whatever the order.

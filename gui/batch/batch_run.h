@@ -105,6 +105,9 @@ public:
 
     /// How many petals are measured at once (1 when the runner cannot run several).
     void setWorkers(int workers) { m_workers = workers; }
+    /// The threads all measurements share (COROLANE_THREADS of each is this / workers, at least
+    /// 1); 0: the threads this process may run on.
+    void setThreadBudget(int threads) { m_threadBudget = threads; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
 
@@ -128,5 +131,6 @@ private:
     QString m_resultsDir;
     QString m_tempRoot;
     int m_workers = 1;
+    int m_threadBudget = 0;
     std::atomic<bool> m_cancelled{false};
 };

@@ -17,6 +17,7 @@
 #include "batch_pipeline.h"
 #include "child_process.h"
 #include "file_ops.h"
+#include "machine_budget.h"
 #include "results_table.h"
 
 namespace {
@@ -72,7 +73,9 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     QApplication app(nombreArguments, arguments.data());
     chargerPoliceTahoma();
-    const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), QThread::idealThreadCount());
+    // COROLANE_THREADS is the whole batch's budget: the cut has it all, each measurement its share.
+    const int budget = machine_budget::batchThreadBudget();
+    const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), budget);
     if (!options) return usage(options.error);
     if (options.value->help) {
         ecrire(stdout, QString::fromUtf8(kBatchUsage));
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
     installerSignaux();
     BatchPipeline batch(runner, direxe, contactSheetAndPlots());
     batch.setWorkers(workers);
+    batch.setThreadBudget(budget);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 
 #include "batch_pictures_drawn.h"
 #include "child_process.h"
@@ -133,6 +135,29 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
                                        "50", "55.56", "48.2", "12.5", "36.67", "elliptique", "étroit", "oblong", "ok"}));
     EXPECT_EQ(rows.at(1).mid(0, 4), (QStringList{"my scan.jpg", "2", "leaflet.jpg_1.jpg", ""}));
     EXPECT_EQ(rows.at(1).last(), "no claw found");
+}
+
+// COROLANE_THREADS is the batch's budget: the cut has it whole, each measurement its workers' share.
+TEST(HeadlessBatch, ThreadBudgetIsSharedBetweenTheCutAndTheWorkers) {
+    for (const auto& [budget, workers, perPetal] : {std::tuple{6, 2, 3}, {7, 2, 3}, {2, 4, 1}, {1, 1, 1}}) {
+        QTemporaryDir tmp;
+        Scans scans(tmp.path(), {{"a", true}});
+        FakeChain chain(4);
+        QMutex lock;
+        QMap<QString, QSet<QString>> settings;  // program -> its COROLANE_THREADS entries
+        chain.onStart = [&](const RunRequest& r) {
+            QMutexLocker l(&lock);
+            for (const QString& e : r.environment)
+                if (e.startsWith("COROLANE_THREADS=")) settings[QFileInfo(r.program).fileName()].insert(e);
+        };
+        BatchPipeline batch(chain, tmp.path() + "/prog", contactSheetAndPlots());
+        batch.setWorkers(workers);
+        batch.setThreadBudget(budget);
+        (void)batch.measureScan(scans.paths.first(), scans.destinations.first());
+        EXPECT_EQ(settings.value(kCommandeSectorin), QSet<QString>{QStringLiteral("COROLANE_THREADS=%1").arg(budget)});
+        EXPECT_EQ(settings.value(kCommandePetales), QSet<QString>{QStringLiteral("COROLANE_THREADS=%1").arg(perPetal)})
+            << budget << " " << workers;
+    }
 }
 
 // Several scans: the next scan is cut while the petals of one are measured, and its petals are
