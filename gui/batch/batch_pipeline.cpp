@@ -200,15 +200,21 @@ void BatchPipeline::finish(Scan& s) {
     if (cancelled()) return s.interrompu();
     if (!r.bilan.nonLance.isEmpty()) report(messageLancementImpossible(r.bilan.nonLance));
     // The petals' files are final: they are deflated for the archive while the pictures are drawn.
-    auto preparation = std::make_shared<PreparationZip>(s.resultats);
+    const bool zipEcrit = s.request.archive && m_writesZip;
+    auto preparation =
+        zipEcrit || !s.request.archive ? std::make_shared<PreparationZip>(s.resultats) : std::shared_ptr<PreparationZip>();
     // Before the archive, so it carries them.
     r.avertissementsImages = s.pictures->draw(model, r.bilan, preparation.get());
     for (const QString& a : r.avertissementsImages) report(a);
 
     QString erreur;
-    if (s.request.archive) {
+    if (zipEcrit) {
         const QString zip = s.staged->path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
-        if (!creerArchiveZip(s.resultats, zip, &erreur, preparation.get()))
+        // The scan's own time in every entry: two runs over the same scan give the same archive.
+        const QFileInfo scanInfo(s.scanPath);
+        const qint64 horodatage =
+            !s.scanPath.isEmpty() && scanInfo.exists() ? scanInfo.lastModified().toSecsSinceEpoch() : -1;
+        if (!creerArchiveZip(s.resultats, zip, &erreur, preparation.get(), horodatage))
             return s.echec(
                 QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur),
                 ResultatScan::Etape::Archive, erreur);

@@ -69,6 +69,8 @@ public:
     void setThreadBudget(int threads) { m_threadBudget = threads; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
+    /// false: the folders of the scans with `archive` get no resultats.zip (large runs).
+    void setWritesZip(bool writes) { m_writesZip = writes; }
 
     /// A line of progress or warning, for standard error.
     std::function<void(const QString&)> onProgress;
@@ -127,6 +129,7 @@ private:
     QString m_tempRoot;
     int m_workers = 1;
     int m_threadBudget = 0;
+    bool m_writesZip = true;
     std::atomic<BatchRun*> m_run{nullptr};
     std::atomic<bool> m_cancelled{false};
 };

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     BatchPipeline batch(runner, direxe, contactSheetAndPlots());
     batch.setWorkers(workers);
     batch.setThreadBudget(budget);
+    batch.setWritesZip(!options.value->noZip);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;

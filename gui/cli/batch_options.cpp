@@ -26,6 +26,8 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
             o.workers = v.toInt(&ok);
             if (!ok || o.workers < 1)
                 return Result::failure(QStringLiteral("Nombre de pétales à la fois invalide : %1").arg(v));
+        } else if (a == QLatin1String("--no-zip")) {
+            o.noZip = true;
         } else if (a == QLatin1String("-o")) {
             if (!valeur(&o.outputDir) || o.outputDir.isEmpty())
                 return Result::failure(QStringLiteral("L'option -o attend un dossier"));

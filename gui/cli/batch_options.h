@@ -8,7 +8,7 @@
 #include "outcome.h"
 
 inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--no-zip] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
@@ -22,6 +22,7 @@ inline constexpr const char* kBatchUsage =
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
     "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
+    "  --no-zip        n'écrit pas resultats.zip (une copie du dossier RESULTATS), pour les gros lots\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
     "COROLANE_THREADS=N est le budget de fils de tout le lot (par défaut : les cœurs que ce processus\n"
@@ -37,6 +38,7 @@ struct BatchOptions {
     int workers = 0;      // petals measured at once
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
+    bool noZip = false;   // --no-zip: no resultats.zip
     bool help = false;
 };
 

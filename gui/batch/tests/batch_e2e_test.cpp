@@ -151,21 +151,14 @@ TEST(BatchEndToEnd, ThreePetalScanGivesTreeFileArchiveAndTrueWidths) {
 }
 
 namespace {
-// Every file under `dir`, by relative path, with its bytes; ZIP archives by their entry names
-// in order (their timestamps differ from run to run).
+// Every file under `dir`, by relative path, with its bytes (ZIP archives included: their entries
+// store the scan's time, not the run's).
 QMap<QString, QByteArray> tree(const QString& dir) {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QByteArray bytes = lireOctets(path);
-        if (path.endsWith(".zip")) {
-            bytes.clear();
-            zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
-            for (zip_int64_t i = 0; z && i < zip_get_num_entries(z, 0); ++i) bytes += zip_get_name(z, i, 0) + QByteArray("\n");
-            if (z) zip_discard(z);
-        }
-        files.insert(QDir(dir).relativeFilePath(path), bytes);
+        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
     }
     return files;
 }
@@ -220,10 +213,13 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     const QByteArray summary = one.process.readAllStandardOutput();
     EXPECT_TRUE(summary.endsWith("12 / 12 pétales mesurés\n")) << summary.right(200).toStdString();
 
-    // Two batches at once from the same program folder and the same current directory.
+    // Two batches at once from the same program folder and the same current directory, seconds
+    // later than the first: the archives store the scan's time, so they are the same to the byte.
+    QThread::sleep(2);
     Batch four(f.prog, f.start, {"-j4", "-o", "four", "scan.jpg"});
     Batch two(f.prog, f.start, {"-j", "2", "-o", "two", "scan.jpg"});
-    ASSERT_TRUE(four.finish() && two.finish());
+    Batch noZip(f.prog, f.start, {"--no-zip", "-o", "nozip", "scan.jpg"});
+    ASSERT_TRUE(four.finish() && two.finish() && noZip.finish());
     EXPECT_EQ(four.process.exitCode(), 0);
     EXPECT_EQ(two.process.exitCode(), 0);
     EXPECT_EQ(four.process.readAllStandardOutput(), summary);
@@ -234,6 +230,9 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(reference.size(), 12 * 4 + 4);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
+    auto withoutZip = reference;
+    ASSERT_EQ(withoutZip.remove("RESULTATS_scan/resultats.zip"), 1);
+    EXPECT_EQ(tree(f.start + "/nozip"), withoutZip);
 }
 
 TEST(BatchEndToEnd, InterruptedRunKeepsTheEarlierResultsAndLeavesNothingBehind) {
