@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     batch.setWorkers(workers);
     batch.setThreadBudget(budget);
     batch.setWritesZip(!options.value->noZip);
+    batch.setMemoryLimit(options.value->memory);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;

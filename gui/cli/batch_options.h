@@ -8,7 +8,7 @@
 #include "outcome.h"
 
 inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--no-zip] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--memory T] [--no-zip] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
     "chaque pétale, chacun dans un dossier de travail temporaire qui lui est propre. Pour chaque\n"
@@ -22,6 +22,9 @@ inline constexpr const char* kBatchUsage =
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
     "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur\n"
+    "  --memory T      mémoire que les mesures en cours peuvent prendre ensemble, en octets ou avec\n"
+    "                  K, M, G (par défaut : la mémoire disponible, ou la limite du cgroup si plus basse) ;\n"
+    "                  un pétale compte 240 octets par pixel, un pétale trop grand est mesuré seul\n"
     "  --no-zip        n'écrit pas resultats.zip (une copie du dossier RESULTATS), pour les gros lots\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
@@ -39,6 +42,7 @@ struct BatchOptions {
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
     bool noZip = false;   // --no-zip: no resultats.zip
+    qint64 memory = 0;    // --memory in bytes; 0: what the machine has
     bool help = false;
 };
 

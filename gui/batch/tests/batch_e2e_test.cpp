@@ -219,7 +219,9 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     Batch four(f.prog, f.start, {"-j4", "-o", "four", "scan.jpg"});
     Batch two(f.prog, f.start, {"-j", "2", "-o", "two", "scan.jpg"});
     Batch noZip(f.prog, f.start, {"--no-zip", "-o", "nozip", "scan.jpg"});
-    ASSERT_TRUE(four.finish() && two.finish() && noZip.finish());
+    // Memory for one petal at a time: the large ones run alone, the results stay the same.
+    Batch small(f.prog, f.start, {"-j", "4", "--memory", "1K", "-o", "small", "scan.jpg"});
+    ASSERT_TRUE(four.finish() && two.finish() && noZip.finish() && small.finish());
     EXPECT_EQ(four.process.exitCode(), 0);
     EXPECT_EQ(two.process.exitCode(), 0);
     EXPECT_EQ(four.process.readAllStandardOutput(), summary);
@@ -230,6 +232,7 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(reference.size(), 12 * 4 + 4);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
+    EXPECT_EQ(tree(f.start + "/small"), reference);
     auto withoutZip = reference;
     ASSERT_EQ(withoutZip.remove("RESULTATS_scan/resultats.zip"), 1);
     EXPECT_EQ(tree(f.start + "/nozip"), withoutZip);
