@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <memory>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 #include <vector>
 #include <condition_variable>
@@ -319,7 +322,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     horloge.start();
 
     const int workers = std::max(1, m_runner.parallel() ? m_workers : 1);
-    const QString threads = variableThreads(threadsParMesure(threadBudget(), workers));
+    const int budget = threadBudget();
     const QString programme = petalesProgram();
     const qint64 memoire = m_memoryLimit > 0 ? m_memoryLimit : machine_budget::availableMemory();
 
@@ -344,6 +347,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     std::vector<bool> coupe(static_cast<size_t>(n), false);  // cut, its petals in the pool (or its end known)
     std::vector<Attente> attente;
     int enCours = 0;
+    int filsEnCours = 0;  // threads given to the running measurements
     qint64 memoireEnCours = 0;
     int decoupes = 0;          // scans cut so far
     bool decoupeFinie = false;
@@ -402,6 +406,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             Attente a;
             Scan* s = nullptr;
             qint64 estimation = 0;
+            int fils = 1;
             {
                 std::unique_lock<std::mutex> l(verrou);
                 std::vector<Attente>::iterator plus;
@@ -414,19 +419,26 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
                 });
                 if (arrete() || attente.empty()) return;
                 a = *plus;
+                // Each measurement has its share of the budget; while fewer petals wait than
+                // workers are free (a small batch, the end of one), they share what is left.
+                const int demandes = std::max(1, std::min(workers - enCours, static_cast<int>(attente.size())));
+                fils = std::max({1, budget / workers, (budget - filsEnCours) / demandes});
                 attente.erase(plus);
                 estimation = a.pixels * kOctetsParPixel;
                 ++enCours;
+                filsEnCours += fils;
                 memoireEnCours += estimation;
                 s = scans[static_cast<size_t>(a.scan)].get();
             }
             const QString photo = s->model.petales.at(a.n - 1);
             const int total = static_cast<int>(s->mesures.size());
-            const MesurePetale mesure = mesurerPetale(m_runner, programme, photo, a.n, total, travail, s->resultats, threads);
+            const MesurePetale mesure = mesurerPetale(m_runner, programme, photo, a.n, total, travail, s->resultats,
+                                                       variableThreads(fils));
             if (!mesure.interrompue && !arrete()) s->pictures->petalFiled(a.n, photo);
 
             std::lock_guard<std::mutex> l(verrou);
             --enCours;
+            filsEnCours -= fils;
             memoireEnCours -= estimation;
             signal.notify_all();
             if (mesure.interrompue || arrete()) return;
@@ -491,6 +503,12 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             std::lock_guard<std::mutex> l(verrou);
             fait = std::move(scans[static_cast<size_t>(k)]);
         }
+        fait.reset();
+#ifdef __GLIBC__
+        // The C library keeps what the scan's threads freed in their own pools; over thousands of
+        // scans that grows to gigabytes. Given back after each scan.
+        malloc_trim(0);
+#endif
     }
     {
         std::lock_guard<std::mutex> l(verrou);

@@ -138,12 +138,14 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     EXPECT_EQ(rows.at(1).last(), "no claw found");
 }
 
-// COROLANE_THREADS is the batch's budget: the cut has it whole, each measurement its workers' share.
+// COROLANE_THREADS is the batch's budget: the cut has it whole, each measurement at least its
+// workers' share, more when fewer petals than workers are left, never more than the budget.
 TEST(HeadlessBatch, ThreadBudgetIsSharedBetweenTheCutAndTheWorkers) {
-    for (const auto& [budget, workers, perPetal] : {std::tuple{6, 2, 3}, {7, 2, 3}, {2, 4, 1}, {1, 1, 1}}) {
+    for (const auto& [budget, workers, crops, perPetal] :
+         {std::tuple{6, 2, 4, 3}, {7, 2, 4, 3}, {2, 4, 4, 1}, {1, 1, 3, 1}, {6, 4, 2, 3}, {15, 15, 1, 15}}) {
         QTemporaryDir tmp;
         Scans scans(tmp.path(), {{"a", true}});
-        FakeChain chain(4);
+        FakeChain chain(crops);
         QMutex lock;
         QMap<QString, QSet<QString>> settings;  // program -> its COROLANE_THREADS entries
         chain.onStart = [&](const RunRequest& r) {
@@ -156,8 +158,13 @@ TEST(HeadlessBatch, ThreadBudgetIsSharedBetweenTheCutAndTheWorkers) {
         batch.setThreadBudget(budget);
         (void)batch.measureScan(scans.paths.first(), scans.destinations.first());
         EXPECT_EQ(settings.value(kCommandeSectorin), QSet<QString>{QStringLiteral("COROLANE_THREADS=%1").arg(budget)});
-        EXPECT_EQ(settings.value(kCommandePetales), QSet<QString>{QStringLiteral("COROLANE_THREADS=%1").arg(perPetal)})
-            << budget << " " << workers;
+        const QSet<QString> given = settings.value(kCommandePetales);
+        ASSERT_FALSE(given.isEmpty());
+        for (const QString& e : given) {
+            const int threads = e.mid(int(qstrlen("COROLANE_THREADS="))).toInt();
+            EXPECT_GE(threads, perPetal) << budget << " " << workers << " " << crops;
+            EXPECT_LE(threads, budget) << budget << " " << workers << " " << crops;
+        }
     }
 }
 
