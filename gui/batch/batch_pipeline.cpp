@@ -441,7 +441,11 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             filsEnCours -= fils;
             memoireEnCours -= estimation;
             signal.notify_all();
-            if (mesure.interrompue || arrete()) return;
+            if (mesure.interrompue || arrete()) {
+                // The caller waiting beside the measurements is let go.
+                if (onPetalsMeasured) onPetalsMeasured();
+                return;
+            }
             s->mesures[static_cast<size_t>(a.n - 1)] = mesure;
             ++petalesFinis;
             PetaleTermine t;
@@ -473,13 +477,15 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     // while the pool goes on with the next scans.
     for (int k = 0; k < n; ++k) {
         Scan* s = nullptr;
+        bool mesure = false;  // some of its petals are still to end
         {
             std::unique_lock<std::mutex> l(verrou);
             attendre(l, [&] { return coupe[static_cast<size_t>(k)] || decoupeFinie; });
             s = scans[static_cast<size_t>(k)].get();
+            mesure = s && s->restants > 0;
         }
         if (!s) break;  // stopped before its cut
-        if (!s->fini && s->restants > 0 && whileMeasuring) whileMeasuring();
+        if (!s->fini && mesure && whileMeasuring) whileMeasuring();
         {
             std::unique_lock<std::mutex> l(verrou);
             attendre(l, [&] { return s->restants == 0 || arrete(); });
