@@ -7,6 +7,9 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -56,6 +59,11 @@ void installerSignaux() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A pool per thread would keep what every scan's threads freed: over a long run the memory
+    // grows by a megabyte a scan. Two pools, and the memory given back after each scan, keep it flat.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Without a session (a server, a cluster job) Qt would make a runtime folder in the temporary
     // folder, left there, and say so on standard error: a private one goes at the end instead.
     std::unique_ptr<DossierTemporaire> dossierRuntime;
