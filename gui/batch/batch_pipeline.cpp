@@ -6,13 +6,25 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
+#include <vector>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include "batch_correction.h"
 #include "image_integrity.h"
 #include "child_process.h"
 #include "cut_constants.h"
 #include "file_ops.h"
+#include "image_header.h"
+#include "machine_budget.h"
 #include "process_runner.h"
 #include "results_zip.h"
 #include "scan_dpi.h"
@@ -99,7 +111,6 @@ QString BatchPipeline::resultsFolderName(const QString& scanPath) {
 void BatchPipeline::cancel() {
     m_cancelled.store(true);
     m_runner.cancel();
-    if (BatchRun* run = m_run.load()) run->cancel();
 }
 
 // One scan on its way through the chain. Its stages run one after the other, not always on
@@ -120,6 +131,10 @@ struct BatchPipeline::Scan {
     QString scanLu;               // the scan's file as read for its resolution and sha256
     QStringList premiers;         // the scan's warnings before the cutting tool's
     QStringList lignesDecoupe;    // the cutting tool's standard error
+    // In the pool: one measurement per crop in PETALEn order, and the petals still to end.
+    int index = 0;
+    std::vector<MesurePetale> mesures;
+    int restants = 0;
 
     explicit Scan(const ScanRequest& demande)
         : request(demande),
@@ -197,6 +212,7 @@ void BatchPipeline::stageAndCut(Scan& s) {
     req.title = QStringLiteral("Découpe de %1").arg(QFileInfo(scanPath).fileName());
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
+    req.environment = QStringList{QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(threadBudget())};
     req.result = &r.decoupe;
     if (m_dpi > 0) req.arguments = QStringList{QStringLiteral("--dpi"), QString::number(m_dpi)};
     report(req.title);
@@ -237,27 +253,24 @@ void BatchPipeline::stageAndCut(Scan& s) {
     }
 }
 
-void BatchPipeline::measurePetals(Scan& s) {
-    ResultatScan& r = s.r;
-    ResultsModel& model = s.model;
+void BatchPipeline::preparePetals(Scan& s) {
     s.resultats = s.request.archive ? s.staged->path() + QLatin1Char('/') + QLatin1String(kDossierResultats)
                                     : s.staged->path();
     s.pictures = m_pictures.forScan(s.resultats);
-    BatchRun run(model, m_runner, m_programFolder, s.petales, s.resultats);
-    run.setWorkers(m_workers);
-    run.setTemporaryRoot(temporaryFolder());
-    run.setDotsPerInch(s.dpi ? s.dpi : m_dpi);
-    run.onPetalEnded = [this](const PetaleTermine& t) {
-        if (onPetalEnded)
-            onPetalEnded(t);
-        else
-            report(ligneProgression(t));
-    };
-    run.onPetalFiled = [&s](int n, const QString& photo) { s.pictures->petalFiled(n, photo); };
-    m_run.store(&run);
-    r.bilan = run.run();
-    m_run.store(nullptr);
-    if (r.bilan.interrompu || cancelled()) return s.interrompu();
+    s.model.petales = listerPetales(s.petales);
+    // Failures to remove or create are not reported: what the measurement left is judged by
+    // the values read afterwards.
+    (void)DelDir(s.resultats);
+    (void)QDir().mkpath(s.resultats);
+    s.mesures.assign(static_cast<size_t>(s.model.petales.size()), MesurePetale{});
+    s.restants = static_cast<int>(s.model.petales.size());
+}
+
+void BatchPipeline::closePetals(Scan& s) {
+    ResultatScan& r = s.r;
+    ResultsModel& model = s.model;
+    if (cancelled()) return s.interrompu();
+    r.bilan = bilanDesMesures(model, s.resultats, s.mesures, petalesProgram());
     if (!r.bilan.echec.isEmpty()) return s.echec(r.bilan.echec, ResultatScan::Etape::Mesure);
     if (!r.bilan.ecrit) return s.echec(messageEcritureImpossible(r.bilan), ResultatScan::Etape::Ecriture);
     for (const QString& p : model.petales) r.petales << QFileInfo(p).fileName();
@@ -273,6 +286,10 @@ void BatchPipeline::measurePetals(Scan& s) {
         if (!a.isEmpty()) model.avertissements.insert(n, a);
     }
     if (r.petales.isEmpty()) r.sansPetale = true;
+}
+
+QString BatchPipeline::petalesProgram() const {
+    return m_programFolder + QLatin1Char('/') + QLatin1String(kCommandePetales);
 }
 
 void BatchPipeline::finish(Scan& s) {
@@ -299,15 +316,21 @@ void BatchPipeline::finish(Scan& s) {
                            ResultatScan::Etape::Ecriture, erreur);
     }
     // The petals' files are final: they are deflated for the archive while the pictures are drawn.
-    auto preparation = std::make_shared<PreparationZip>(s.resultats);
+    const bool zipEcrit = s.request.archive && m_writesZip;
+    auto preparation =
+        zipEcrit || !s.request.archive ? std::make_shared<PreparationZip>(s.resultats) : std::shared_ptr<PreparationZip>();
     // Before the archive, so it carries them.
     r.avertissementsImages = s.pictures->draw(model, r.bilan, preparation.get());
     for (const QString& a : r.avertissementsImages) report(a);
 
     QString erreur;
-    if (s.request.archive) {
+    if (zipEcrit) {
         const QString zip = s.staged->path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
-        if (!creerArchiveZip(s.resultats, zip, &erreur, preparation.get()))
+        // The scan's own time in every entry: two runs over the same scan give the same archive.
+        const QFileInfo scanInfo(s.scanPath);
+        const qint64 horodatage =
+            !s.scanPath.isEmpty() && scanInfo.exists() ? scanInfo.lastModified().toSecsSinceEpoch() : -1;
+        if (!creerArchiveZip(s.resultats, zip, &erreur, preparation.get(), horodatage))
             return s.echec(
                 QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur),
                 ResultatScan::Etape::Archive, erreur);
@@ -330,6 +353,10 @@ void BatchPipeline::finish(Scan& s) {
                        ResultatScan::Etape::Mesure);
     r.ok = r.bilan.nombreMesures == r.bilan.nombrePetales;
     s.fini = true;
+}
+
+int BatchPipeline::threadBudget() const {
+    return m_threadBudget > 0 ? m_threadBudget : machine_budget::availableThreads();
 }
 
 QString BatchPipeline::temporaryFolder() const { return m_tempRoot.isEmpty() ? QDir::tempPath() : m_tempRoot; }
@@ -369,46 +396,235 @@ void BatchPipeline::measureScans(const QStringList& scans, const QStringList& de
     measureScans(requestsFor(scans, destinations), begun, ended);
 }
 
+namespace {
+// About what one petal's measurement takes at its peak, per pixel of its crop.
+constexpr qint64 kOctetsParPixel = 240;
+
+// A petal waiting in the pool.
+struct Attente {
+    int scan = 0;  // index of its scan
+    int n = 0;     // PETALEn
+    qint64 pixels = 0;
+};
+
+// Largest first; equal sizes in scan order, then petal order, so the order is fixed.
+bool avant(const Attente& a, const Attente& b) {
+    if (a.pixels != b.pixels) return a.pixels > b.pixels;
+    if (a.scan != b.scan) return a.scan < b.scan;
+    return a.n < b.n;
+}
+}  // namespace
+
 void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::function<void(int)>& debut,
                                  const std::function<bool(int, const ResultatScan&)>& fin) {
     const int n = static_cast<int>(requests.size());
     if (n == 0) return;
     m_cancelled.store(false);
-    std::thread petales;
-    auto lancerPetales = [&](Scan* s) {
-        if (!s->fini) petales = std::thread([this, s] {
-            measurePetals(*s);
-            if (onPetalsMeasured) onPetalsMeasured();
-        });
+    QElapsedTimer horloge;
+    horloge.start();
+
+    const int workers = std::max(1, m_runner.parallel() ? m_workers : 1);
+    const int budget = threadBudget();
+    const QString programme = petalesProgram();
+    const qint64 memoire = m_memoryLimit > 0 ? m_memoryLimit : machine_budget::availableMemory();
+
+    // Every working folder first: without one, no petal can be measured.
+    const QString racine = temporaryFolder();
+    std::vector<std::unique_ptr<DossierTemporaire>> dossiersTravail;
+    QString sansDossier;
+    for (int w = 0; w < workers; ++w) {
+        auto d = std::make_unique<DossierTemporaire>(racine, QStringLiteral("corolane-petale-"));
+        if (!d->isValid()) {
+            sansDossier = QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+                              .arg(QDir::toNativeSeparators(racine), d->errorString());
+            break;
+        }
+        dossiersTravail.push_back(std::move(d));
+    }
+
+    // The pool's state, under `verrou`.
+    std::mutex verrou;
+    std::condition_variable signal;
+    std::vector<std::unique_ptr<Scan>> scans(static_cast<size_t>(n));
+    std::vector<bool> coupe(static_cast<size_t>(n), false);  // cut, its petals in the pool (or its end known)
+    std::vector<Attente> attente;
+    int enCours = 0;
+    int filsEnCours = 0;  // threads given to the running measurements
+    qint64 memoireEnCours = 0;
+    int decoupes = 0;          // scans cut so far
+    bool decoupeFinie = false;
+    int rendus = 0;            // scans handed to `fin`
+    int petalesConnus = 0, petalesFinis = 0;
+    bool arret = false;
+    auto arrete = [&] { return arret || cancelled(); };
+    // A cancel from a signal handler notifies no one: the waits look again now and then.
+    auto attendre = [&signal](std::unique_lock<std::mutex>& l, const auto& pret) {
+        while (!pret()) signal.wait_for(l, std::chrono::milliseconds(100));
     };
-    if (debut) debut(0);
-    auto courant = std::make_unique<Scan>(requests.at(0));
-    stageAndCut(*courant);
-    lancerPetales(courant.get());
+
+    // Cuts the scans in order, ahead of the measurements: the next one while the pool is busy
+    // with the petals of those before, never so far ahead that their crops pile up.
+    std::thread decoupe([&] {
+        for (int k = 0; k < n; ++k) {
+            {
+                std::unique_lock<std::mutex> l(verrou);
+                attendre(l, [&] {
+                    return arrete() || (static_cast<int>(attente.size()) < workers && k - rendus <= workers + 1);
+                });
+                if (arrete()) break;
+            }
+            if (debut) debut(k);
+            auto s = std::make_unique<Scan>(requests.at(k));
+            s->index = k;
+            stageAndCut(*s);
+            if (!s->fini && !sansDossier.isEmpty()) s->echec(sansDossier, ResultatScan::Etape::Mesure);
+            if (!s->fini) preparePetals(*s);
+            std::vector<qint64> pixels;
+            if (!s->fini) {
+                for (const QString& photo : s->model.petales) {
+                    // The header alone: a crop that cannot be read counts as the smallest.
+                    const auto taille = corolane::imageDimensionsFromHeader(
+                        std::filesystem::path(QFile::encodeName(photo).toStdString()));
+                    pixels.push_back(taille ? taille->pixels() : 0);
+                }
+            }
+            std::lock_guard<std::mutex> l(verrou);
+            for (size_t i = 0; i < pixels.size(); ++i) attente.push_back(Attente{k, static_cast<int>(i) + 1, pixels[i]});
+            petalesConnus += static_cast<int>(pixels.size());
+            scans[static_cast<size_t>(k)] = std::move(s);
+            coupe[static_cast<size_t>(k)] = true;
+            ++decoupes;
+            signal.notify_all();
+        }
+        std::lock_guard<std::mutex> l(verrou);
+        decoupeFinie = true;
+        signal.notify_all();
+    });
+
+    // A worker takes the largest waiting petal of any scan, when its memory fits beside the
+    // running ones (or nothing runs), until the cut is over and the pool empty.
+    auto travailler = [&](const QString& travail) {
+        for (;;) {
+            Attente a;
+            Scan* s = nullptr;
+            qint64 estimation = 0;
+            int fils = 1;
+            {
+                std::unique_lock<std::mutex> l(verrou);
+                std::vector<Attente>::iterator plus;
+                attendre(l, [&] {
+                    if (arrete() || (decoupeFinie && attente.empty())) return true;
+                    if (attente.empty()) return false;
+                    plus = std::min_element(attente.begin(), attente.end(), avant);
+                    const qint64 e = plus->pixels * kOctetsParPixel;
+                    return enCours == 0 || memoire <= 0 || memoireEnCours + e <= memoire;
+                });
+                if (arrete() || attente.empty()) return;
+                a = *plus;
+                // Each measurement has its share of the budget; while fewer petals wait than
+                // workers are free (a small batch, the end of one), they share what is left.
+                const int demandes = std::max(1, std::min(workers - enCours, static_cast<int>(attente.size())));
+                fils = std::max({1, budget / workers, (budget - filsEnCours) / demandes});
+                attente.erase(plus);
+                estimation = a.pixels * kOctetsParPixel;
+                ++enCours;
+                filsEnCours += fils;
+                memoireEnCours += estimation;
+                s = scans[static_cast<size_t>(a.scan)].get();
+            }
+            const QString photo = s->model.petales.at(a.n - 1);
+            const int total = static_cast<int>(s->mesures.size());
+            const MesurePetale mesure = mesurerPetale(m_runner, programme, photo, a.n, total, travail, s->resultats,
+                                                       variableThreads(fils), s->dpi ? s->dpi : m_dpi);
+            if (!mesure.interrompue && !arrete()) s->pictures->petalFiled(a.n, photo);
+
+            std::lock_guard<std::mutex> l(verrou);
+            --enCours;
+            filsEnCours -= fils;
+            memoireEnCours -= estimation;
+            signal.notify_all();
+            if (mesure.interrompue || arrete()) {
+                // The caller waiting beside the measurements is let go.
+                if (onPetalsMeasured) onPetalsMeasured();
+                return;
+            }
+            s->mesures[static_cast<size_t>(a.n - 1)] = mesure;
+            ++petalesFinis;
+            PetaleTermine t;
+            t.numero = a.n;
+            t.termines = petalesFinis;
+            t.photo = photo;
+            t.ecouleMs = horloge.elapsed();
+            // The petals of the scans not cut yet, as many per scan as so far.
+            const int aVenir = decoupes > 0 ? (n - decoupes) * petalesConnus / decoupes : 0;
+            t.total = petalesConnus + aVenir;
+            t.resteMs = t.ecouleMs * (t.total - t.termines) / t.termines;
+            if (n > 1) {
+                t.scan = QFileInfo(s->scanPath).fileName();
+                t.scansTermines = rendus;
+                t.scansTotal = n;
+            }
+            if (onPetalEnded)
+                onPetalEnded(t);
+            else
+                report(ligneProgression(t));
+            if (--s->restants == 0 && onPetalsMeasured) onPetalsMeasured();
+        }
+    };
+    std::vector<std::thread> fils;
+    for (const auto& d : dossiersTravail) fils.emplace_back([&travailler, dir = d->path()] { travailler(dir); });
+
+    // Each scan in order on this thread, as soon as its last petal ends: the values, the pictures
+    // (the charts are drawn on the application's thread), the archive and the folder put in place,
+    // while the pool goes on with the next scans.
     for (int k = 0; k < n; ++k) {
-        // The next scan is cut while this one's petals are measured...
-        std::unique_ptr<Scan> suivant;
-        if (k + 1 < n && !cancelled()) {
-            suivant = std::make_unique<Scan>(requests.at(k + 1));
-            stageAndCut(*suivant);
+        Scan* s = nullptr;
+        bool mesure = false;  // some of its petals are still to end
+        {
+            std::unique_lock<std::mutex> l(verrou);
+            attendre(l, [&] { return coupe[static_cast<size_t>(k)] || decoupeFinie; });
+            s = scans[static_cast<size_t>(k)].get();
+            mesure = s && s->restants > 0;
         }
-        if (whileMeasuring && petales.joinable()) whileMeasuring();
-        if (petales.joinable()) petales.join();
-        // ...and its petals are measured while this one's pictures and archive are made.
-        if (suivant && !cancelled()) {
-            if (debut) debut(k + 1);
-            lancerPetales(suivant.get());
+        if (!s) break;  // stopped before its cut
+        if (!s->fini && mesure && whileMeasuring) whileMeasuring();
+        {
+            std::unique_lock<std::mutex> l(verrou);
+            attendre(l, [&] { return s->restants == 0 || arrete(); });
         }
-        if (!courant->fini) finish(*courant);
-        const bool continuer = fin(k, courant->r) && !cancelled();
-        courant = std::move(suivant);  // the object, which the petals' thread uses, stays where it is
+        if (!s->fini) closePetals(*s);
+        if (!s->fini) finish(*s);
+        const bool continuer = fin(k, s->r) && !cancelled();
+        {
+            std::lock_guard<std::mutex> l(verrou);
+            ++rendus;
+            if (!continuer) arret = true;
+            signal.notify_all();
+        }
         if (!continuer) {
             cancel();
-            if (petales.joinable()) petales.join();
-            return;
+            break;
         }
-        if (!courant) return;
+        // Its working and staged folders go now: no petal of it is left in the pool.
+        std::unique_ptr<Scan> fait;
+        {
+            std::lock_guard<std::mutex> l(verrou);
+            fait = std::move(scans[static_cast<size_t>(k)]);
+        }
+        fait.reset();
+#ifdef __GLIBC__
+        // The C library keeps what the scan's threads freed in their own pools; over thousands of
+        // scans that grows to gigabytes. Given back after each scan.
+        malloc_trim(0);
+#endif
     }
+    {
+        std::lock_guard<std::mutex> l(verrou);
+        arret = true;
+        signal.notify_all();
+    }
+    decoupe.join();
+    for (std::thread& f : fils) f.join();
 }
 
 Recomputed BatchPipeline::recomputeAfterCorrection(BatchPictures& pictures, ResultsModel& model, const QString& workDir,

@@ -4,8 +4,9 @@
 // every crop, draw the pictures, deflate the archive's entries, put the results in place; and
 // the recomputation after a petal is corrected. Everything is made in private temporary
 // folders; the results replace earlier ones only when they are complete. Scans overlap: the
-// next scan is cut while one's petals are measured, and its petals measured while the pictures
-// and the archive of the one before are made. The pictures are reached through BatchPictures,
+// petals of every scan go into one pool, the next scan is cut while the pool measures, and a
+// scan's pictures, archive and folder are made on the calling thread as soon as its last petal
+// ends, while the pool goes on. The pictures are reached through BatchPictures,
 // so this layer links no Gui, Widgets or Charts.
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "batch_pictures_port.h"
 #include "batch_run.h"
@@ -72,6 +74,9 @@ public:
     BatchPipeline(ProcessRunner& runner, QString programFolder, BatchPictures& pictures);
 
     void setWorkers(int workers) { m_workers = workers; }
+    /// The threads of the whole batch: the cut gets them all, each measurement its workers'
+    /// share (at least 1); 0: the threads this process may run on.
+    void setThreadBudget(int threads) { m_threadBudget = threads; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
     /// The resolution of every scan, for files that state none or a wrong one: given to the cutting
@@ -79,6 +84,11 @@ public:
     void setDotsPerInch(int dpi) { m_dpi = dpi; }
     /// The options the run was given, recorded in each scan's provenance.json.
     void setOptions(const QJsonObject& options) { m_options = options; }
+    /// The memory the running measurements may take together, in bytes (about 240 per pixel of
+    /// their crops); a petal too large for it runs alone. 0: what the machine has now.
+    void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
+    /// false: the folders of the scans with `archive` get no resultats.zip (large runs).
+    void setWritesZip(bool writes) { m_writesZip = writes; }
 
     /// A line of progress or warning, for standard error.
     std::function<void(const QString&)> onProgress;
@@ -97,11 +107,11 @@ public:
     ResultatScan measureScan(const QString& scanPath, const QString& destination);
     ResultatScan measureScan(const ScanRequest& request);
 
-    /// Several scans in order, each as `measureScan` does it, with the next scan's cut made while
-    /// the petals of one are measured, and its petals measured while the pictures and the
-    /// archive of the one before are made. `debut(k)` comes as scan k is begun (for k > 0, when
-    /// its petals start; its cut was made before); `fin(k, r)` as it is done, in order, on the
-    /// calling thread; false from `fin` stops the run.
+    /// Several scans, each with the results `measureScan` gives it: their petals measured in one
+    /// pool (the largest waiting petal of any scan first, within the memory), the scans cut in
+    /// order a few ahead of it. `debut(k)` comes as scan k's cut begins, from the cutting thread;
+    /// `fin(k, r)` as it is done and in place, in order, on the calling thread; false from `fin`
+    /// stops the run and no later scan is put in place.
     void measureScans(const QStringList& scans, const QStringList& destinations, const std::function<void(int)>& begun,
                       const std::function<bool(int, const ResultatScan&)>& ended);
     void measureScans(const QList<ScanRequest>& requests, const std::function<void(int)>& begun,
@@ -121,12 +131,16 @@ public:
 private:
     struct Scan;
     void stageAndCut(Scan& s);
-    void measurePetals(Scan& s);
+    void preparePetals(Scan& s);
+    void closePetals(Scan& s);
+    QString petalesProgram() const;
     void finish(Scan& s);
     QString temporaryFolder() const;
+    int threadBudget() const;
 
     bool cancelled() const { return m_cancelled.load() || m_runner.cancelled(); }
     void report(const QString& line) const {
+        std::lock_guard<std::mutex> l(m_reportLock);  // the cut, the pool and the scans' ends all report
         if (onProgress) onProgress(line);
     }
 
@@ -137,6 +151,9 @@ private:
     int m_workers = 1;
     int m_dpi = 0;
     QJsonObject m_options;
-    std::atomic<BatchRun*> m_run{nullptr};
+    int m_threadBudget = 0;
+    bool m_writesZip = true;
+    qint64 m_memoryLimit = 0;
     std::atomic<bool> m_cancelled{false};
+    mutable std::mutex m_reportLock;
 };

@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "image_header.h"
+#include "machine_budget.h"
 #include "petal_values.h"
 #include "process_runner.h"
 #include "tool_protocol.h"
@@ -82,10 +83,11 @@ QString texteDuree(qint64 ms) {
 }
 
 QString ligneProgression(const PetaleTermine& t) {
-    QString s = QStringLiteral("Pétale %1 / %2 : %3 (%4 écoulées")
-                    .arg(t.termines)
-                    .arg(t.total)
-                    .arg(QFileInfo(t.photo).fileName(), texteDuree(t.ecouleMs));
+    const QString quoi = t.scan.isEmpty() ? QFileInfo(t.photo).fileName()
+                                          : QStringLiteral("%1 PETALE%2").arg(t.scan).arg(t.numero);
+    QString s = QStringLiteral("Pétale %1 / %2 : %3 (").arg(t.termines).arg(t.total).arg(quoi);
+    if (!t.scan.isEmpty()) s += QStringLiteral("scans %1 / %2, ").arg(t.scansTermines).arg(t.scansTotal);
+    s += QStringLiteral("%1 écoulées").arg(texteDuree(t.ecouleMs));
     if (t.termines < t.total && t.resteMs >= 0) s += QStringLiteral(", reste environ %1").arg(texteDuree(t.resteMs));
     return s + QLatin1Char(')');
 }
@@ -140,12 +142,6 @@ void viderDossier(const QString& dossier) {
             (void)QFile::remove(fi.absoluteFilePath());
     }
 }
-
-// What a worker learnt of one petal beyond the files it filed.
-struct Mesure {
-    bool lancee = true;
-    QString raison;
-};
 
 }  // namespace
 
@@ -205,6 +201,57 @@ BilanBatch recalculerResultats(ResultsModel& m, const QString& resultsDir, int n
     return bilan;
 }
 
+MesurePetale mesurerPetale(ProcessRunner& runner, const QString& programme, const QString& photo, int n, int total,
+                           const QString& travail, const QString& resultsDir, const QString& threads, int dpi) {
+    MesurePetale mesure;
+    (void)QDir().mkpath(dossierPetale(resultsDir, n));
+    // Emptied: nothing an earlier petal left can be filed under this one. The folder itself
+    // stays, and with it the lock that tells other runs it is in use.
+    viderDossier(travail);
+
+    RunRequest req;
+    req.program = programme;
+    req.arguments = QStringList{photo};
+    // The scan's resolution given or stated; 0: the crop's own header says.
+    if (dpi > 0) req.arguments << QStringLiteral("--dpi") << QString::number(dpi);
+    req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
+    req.keepOpenOnFailure = false;
+    req.hideWindow = false;
+    req.workingDirectory = travail;
+    req.environment = QStringList{threads};
+    RunResult fin;
+    req.result = &fin;
+    // Judged by the files it left, not by its status; a tool that cannot start is kept to be said.
+    mesure.lancee = runner.runAndWait(req);
+    if (runner.cancelled()) {
+        mesure.interrompue = true;
+        return mesure;
+    }
+    // The first cause, not its consequences (a missing claw picture after no petal was found).
+    mesure.raison = firstCause(fin);
+    classerSortiesPetale(travail, resultsDir, n);
+    return mesure;
+}
+
+BilanBatch bilanDesMesures(ResultsModel& m, const QString& resultsDir, const std::vector<MesurePetale>& mesures,
+                           const QString& programme) {
+    const int total = static_cast<int>(mesures.size());
+    BilanBatch bilan = recalculerResultats(m, resultsDir, total);
+    m.raisons.clear();
+    for (PetaleSansValeurs& p : bilan.sansValeurs) {
+        p.raison = mesures[static_cast<size_t>(p.numero - 1)].raison;
+        m.raisons.insert(p.numero, p.raison);
+    }
+    for (int n = 1; n <= total; ++n) {
+        if (!mesures[static_cast<size_t>(n - 1)].lancee && bilan.nonLance.isEmpty()) bilan.nonLance = programme;
+    }
+    return bilan;
+}
+
+QString variableThreads(int threads) {
+    return QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(std::max(1, threads));
+}
+
 BatchRun::BatchRun(ResultsModel& model, ProcessRunner& runner, QString direxe, QString dossierPetales,
                    QString resultsDir)
     : m_model(model),
@@ -246,10 +293,9 @@ BilanBatch BatchRun::run() {
     }
 
     const QString programme = m_direxe + QLatin1Char('/') + QLatin1String(kCommandePetales);
-    const QString threads = QStringLiteral("%1=%2")
-                                .arg(QLatin1String(kVariableThreads))
-                                .arg(threadsParMesure(QThread::idealThreadCount(), workers));
-    std::vector<Mesure> mesures(static_cast<size_t>(total));
+    const QString threads =
+        variableThreads(threadsParMesure(m_threadBudget > 0 ? m_threadBudget : machine_budget::availableThreads(), workers));
+    std::vector<MesurePetale> mesures(static_cast<size_t>(total));
     // Largest first, so that a large petal does not start last and keep the other workers
     // waiting; the results are filed under the listing's numbers whatever the order.
     const std::vector<int> ordre = workers > 1 ? ordreDeMesure(m.petales) : std::vector<int>{};
@@ -264,30 +310,9 @@ BilanBatch BatchRun::run() {
             if (k >= total) return;
             const int n = ordre.empty() ? k + 1 : ordre[static_cast<size_t>(k)];
             const QString& photo = m.petales.at(n - 1);
-            const QString dossier = dossierPetale(m_resultsDir, n);
-            (void)QDir().mkpath(dossier);
-            // Emptied: nothing an earlier petal left can be filed under this one. The folder
-            // itself stays, and with it the lock that tells other runs it is in use.
-            viderDossier(travail);
-
-            RunRequest req;
-            req.program = programme;
-            req.arguments = QStringList{photo};
-            if (m_dpi > 0) req.arguments << QStringLiteral("--dpi") << QString::number(m_dpi);
-            req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
-            req.keepOpenOnFailure = false;
-            req.hideWindow = false;
-            req.workingDirectory = travail;
-            req.environment = QStringList{threads};
-            RunResult fin;
-            req.result = &fin;
-            Mesure& mesure = mesures[static_cast<size_t>(n - 1)];
-            // Judged by the files it left, not by its status; a tool that cannot start is kept to be said.
-            mesure.lancee = m_runner.runAndWait(req);
-            if (m_cancelled.load() || m_runner.cancelled()) return;
-            // The first cause, not its consequences (a missing claw picture after no petal was found).
-            mesure.raison = firstCause(fin);
-            classerSortiesPetale(travail, m_resultsDir, n);
+            MesurePetale& mesure = mesures[static_cast<size_t>(n - 1)];
+            mesure = mesurerPetale(m_runner, programme, photo, n, total, travail, m_resultsDir, threads, m_dpi);
+            if (mesure.interrompue || m_cancelled.load()) return;
             if (onPetalFiled) onPetalFiled(n, photo);
 
             QMutexLocker lock(&verrou);
@@ -321,14 +346,5 @@ BilanBatch BatchRun::run() {
         return bilan;
     }
 
-    BilanBatch bilan = recalculerResultats(m, m_resultsDir, total);
-    m.raisons.clear();
-    for (PetaleSansValeurs& p : bilan.sansValeurs) {
-        p.raison = mesures[static_cast<size_t>(p.numero - 1)].raison;
-        m.raisons.insert(p.numero, p.raison);
-    }
-    for (int n = 1; n <= total; ++n) {
-        if (!mesures[static_cast<size_t>(n - 1)].lancee && bilan.nonLance.isEmpty()) bilan.nonLance = programme;
-    }
-    return bilan;
+    return bilanDesMesures(m, m_resultsDir, mesures, programme);
 }

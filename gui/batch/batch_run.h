@@ -52,6 +52,10 @@ struct PetaleTermine {
     QString photo;        // path of the crop
     qint64 ecouleMs = 0;  // since the run began
     qint64 resteMs = -1;  // estimate of the time left; -1 before any estimate
+    // In a batch of several scans: the petal's scan (its file name), and the scans done so far.
+    QString scan;
+    int scansTermines = 0;
+    int scansTotal = 0;
 };
 
 /// Full paths of the "*.jpg" files (any case) in `dossier`, sorted by name character by
@@ -87,7 +91,8 @@ QString lignePetalesMesures(const BilanBatch& bilan);
 /// A duration for the progress lines: "42 s", "3 min 05 s", "1 h 02 min".
 QString texteDuree(qint64 ms);
 
-/// "Pétale k / N : crop (12 s écoulées, reste environ 30 s)", k the petals ended so far.
+/// "Pétale k / N : crop (12 s écoulées, reste environ 30 s)", k the petals ended so far; with a
+/// scan, "Pétale k / N : scan.jpg PETALE n (scans 2 / 60, 12 s écoulées, reste environ 30 s)".
 QString ligneProgression(const PetaleTermine& t);
 
 /// Threads one measurement may use when `workers` run at once on `cores`: at least one.
@@ -97,6 +102,26 @@ int threadsParMesure(int cores, int workers);
 /// the largest crop (in pixels, read from the file header) first, equal sizes in listing order.
 std::vector<int> ordreDeMesure(const QStringList& photos);
 
+/// What a measurement learnt of one petal beyond the files it filed.
+struct MesurePetale {
+    bool lancee = true;        // false: the tool could not be started
+    bool interrompue = false;  // the run was cancelled: nothing was filed
+    QString raison;            // the tool's last line on its standard error
+};
+
+/// Measures `photo` as petal n of `total` in the working folder `travail` (emptied first) and files
+/// its outputs under `resultsDir`/PETALE n; `threads` is the COROLANE_THREADS entry of the tool.
+MesurePetale mesurerPetale(ProcessRunner& runner, const QString& programme, const QString& photo, int n, int total,
+                           const QString& travail, const QString& resultsDir, const QString& threads, int dpi = 0);
+
+/// Once every petal of `resultsDir` is measured: the values read (recalculerResultats) with each
+/// petal's reason and whether the tool `programme` could not be started.
+BilanBatch bilanDesMesures(ResultsModel& model, const QString& resultsDir, const std::vector<MesurePetale>& mesures,
+                           const QString& programme);
+
+/// The environment entry giving a tool `threads` threads (at least 1).
+QString variableThreads(int threads);
+
 class BatchRun {
 public:
     /// `programFolder` holds petales; `cropFolder` the crops; `resultsDir` receives the result
@@ -105,6 +130,9 @@ public:
 
     /// How many petals are measured at once (1 when the runner cannot run several).
     void setWorkers(int workers) { m_workers = workers; }
+    /// The threads all measurements share (COROLANE_THREADS of each is this / workers, at least
+    /// 1); 0: the threads this process may run on.
+    void setThreadBudget(int threads) { m_threadBudget = threads; }
     /// Where the private working folders are made (default: the system's temporary folder).
     void setTemporaryRoot(const QString& root) { m_tempRoot = root; }
     /// The scan's resolution, given to petales as --dpi; 0: petales reads it from each crop.
@@ -131,5 +159,6 @@ private:
     QString m_tempRoot;
     int m_workers = 1;
     int m_dpi = 0;
+    int m_threadBudget = 0;
     std::atomic<bool> m_cancelled{false};
 };

@@ -264,6 +264,7 @@ struct Lecture {
     size_t index;
     zip_uint64_t position = 0;
     zip_error_t erreur;
+    qint64 horodatage = -1;  // the time every entry stores; negative: the file's own
 };
 
 zip_int64_t lireEntree(void* etat, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -301,7 +302,7 @@ zip_int64_t lireEntree(void* etat, void* data, zip_uint64_t len, zip_source_cmd_
         st->comp_size = e.tailleCompressee;
         st->comp_method = ZIP_CM_DEFLATE;
         st->crc = e.crc;
-        st->mtime = e.mtime;
+        st->mtime = s->horodatage >= 0 ? static_cast<time_t>(s->horodatage) : e.mtime;
         st->encryption_method = ZIP_EM_NONE;
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
                     ZIP_STAT_ENCRYPTION_METHOD;
@@ -333,7 +334,8 @@ zip_int64_t lireEntree(void* etat, void* data, zip_uint64_t len, zip_source_cmd_
 }
 }  // namespace
 
-bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* erreur, PreparationZip* preparation) {
+bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* erreur, PreparationZip* preparation,
+                     qint64 horodatage) {
     auto echec = [&](const QString& raison) {
         if (erreur) *erreur = raison;
         return false;
@@ -358,7 +360,7 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
     const int fils = std::clamp(QThread::idealThreadCount(), 1, std::max(1, static_cast<int>(entrees.size())));
     Compresseur compresseur(entrees, fils, static_cast<size_t>(2 * fils), std::numeric_limits<qint64>::max());
     for (size_t i = 0; i < entrees.size(); ++i) {
-        auto* lecture = new Lecture{&compresseur, i, 0, {}};
+        auto* lecture = new Lecture{&compresseur, i, 0, {}, horodatage};
         zip_error_init(&lecture->erreur);
         zip_source_t* src = zip_source_function(z, lireEntree, lecture);
         if (!src) {

@@ -12,9 +12,11 @@ class PreparationZip;
 /// of `folder` at any depth, named by its path relative to `folder` with "/" (for example
 /// "PETALE1/results.csv"), in name order; folders get no entry. The entries are deflated on
 /// every core; those `preparation` already deflated, of files unchanged since, are taken as
-/// they are. False, with the reason, when it fails.
+/// they are. Every entry stores the time `horodatage` (seconds since the epoch) when it is not
+/// negative, so archives of the same files made at other times are the same to the byte;
+/// otherwise each file's own modification time. False, with the reason, when it fails.
 bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* erreur,
-                     PreparationZip* preparation = nullptr);
+                     PreparationZip* preparation = nullptr, qint64 horodatage = -1);
 
 /// Starts deflating the files now in `folder` in the background, on all cores but two, so the
 /// archive made later (creerArchiveZip with this preparation) has little left to do while the
@@ -39,6 +41,6 @@ public:
     struct Etat;
 
 private:
-    friend bool creerArchiveZip(const QString&, const QString&, QString*, PreparationZip*);
+    friend bool creerArchiveZip(const QString&, const QString&, QString*, PreparationZip*, qint64);
     std::unique_ptr<Etat> m_etat;
 };

@@ -9,6 +9,9 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "child_process.h"
 #include "correct_command.h"
 #include "file_ops.h"
+#include "machine_budget.h"
 #include "results_table.h"
 
 namespace {
@@ -73,6 +77,11 @@ void installerSignaux() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A pool per thread would keep what every scan's threads freed: over a long run the memory
+    // grows by a megabyte a scan. Two pools, and the memory given back after each scan, keep it flat.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Without a session (a server, a cluster job) Qt would make a runtime folder in the temporary
     // folder, left there, and say so on standard error: a private one goes at the end instead.
     std::unique_ptr<DossierTemporaire> dossierRuntime;
@@ -91,7 +100,9 @@ int main(int argc, char** argv) {
     QApplication app(nombreArguments, arguments.data());
     chargerPoliceTahoma();
     if (demandeCorrection(app.arguments().mid(1))) return mainCorrection(app.arguments().mid(1), QString::fromLocal8Bit(argv[0]));
-    const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), QThread::idealThreadCount());
+    // COROLANE_THREADS is the whole batch's budget: the cut has it all, each measurement its share.
+    const int budget = machine_budget::batchThreadBudget();
+    const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), budget);
     if (!options) return usage(options.error);
     if (options.value->help) {
         ecrire(stdout, QString::fromUtf8(kBatchUsage));
@@ -134,6 +145,9 @@ int main(int argc, char** argv) {
     batch.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("corolane-batch")},
                                  {QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1))},
                                  {QStringLiteral("travaux"), workers}});
+    batch.setThreadBudget(budget);
+    batch.setWritesZip(!options.value->noZip);
+    batch.setMemoryLimit(options.value->memory);
     batch.onProgress = [](const QString& ligne) { ecrire(stderr, ligne + QLatin1Char('\n')); };
 
     int statut = 0;

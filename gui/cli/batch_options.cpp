@@ -1,6 +1,25 @@
 #include "batch_options.h"
 
 #include "scan_dpi.h"
+#include <limits>
+
+namespace {
+// "4G", "512M", "100K" or bytes; 0 when it is no positive size.
+qint64 tailleMemoire(const QString& texte) {
+    QString t = texte.trimmed().toUpper();
+    qint64 facteur = 1;
+    if (t.endsWith(QLatin1Char('B'))) t.chop(1);
+    const char suffixe = t.isEmpty() ? '\0' : t.back().toLatin1();
+    if (suffixe == 'K' || suffixe == 'M' || suffixe == 'G' || suffixe == 'T') {
+        facteur = suffixe == 'K' ? qint64(1) << 10 : suffixe == 'M' ? qint64(1) << 20 : suffixe == 'G' ? qint64(1) << 30 : qint64(1) << 40;
+        t.chop(1);
+    }
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (!ok || n <= 0 || n > std::numeric_limits<qint64>::max() / facteur) return 0;
+    return n * facteur;
+}
+}  // namespace
 
 Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWorkers) {
     using Result = Outcome<BatchOptions>;
@@ -28,6 +47,14 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
             o.workers = v.toInt(&ok);
             if (!ok || o.workers < 1)
                 return Result::failure(QStringLiteral("Nombre de pétales à la fois invalide : %1").arg(v));
+        } else if (a == QLatin1String("--memory") || a.startsWith(QLatin1String("--memory="))) {
+            QString v = a.mid(9);
+            if (a == QLatin1String("--memory") && !valeur(&v))
+                return Result::failure(QStringLiteral("L'option --memory attend une taille"));
+            o.memory = tailleMemoire(v);
+            if (o.memory <= 0) return Result::failure(QStringLiteral("Taille de mémoire invalide : %1").arg(v));
+        } else if (a == QLatin1String("--no-zip")) {
+            o.noZip = true;
         } else if (a == QLatin1String("-o")) {
             if (!valeur(&o.outputDir) || o.outputDir.isEmpty())
                 return Result::failure(QStringLiteral("L'option -o attend un dossier"));

@@ -9,7 +9,7 @@
 
 inline constexpr const char* kBatchUsage =
     "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--table-fr FICHIER.csv] [--dpi N]\n"
-    "                      [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "                      [--memory T] [--no-zip] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
@@ -20,7 +20,7 @@ inline constexpr const char* kBatchUsage =
     "l'ancien d'un seul coup, une fois complet. Le résumé des statistiques est écrit sur la sortie standard, une ligne de\n"
     "progression par pétale sur la sortie d'erreur.\n"
     "\n"
-    "  -j N            mesure N pétales à la fois (par défaut : le nombre de cœurs)\n"
+    "  -j N            mesure N pétales à la fois (par défaut : le budget de fils, voir COROLANE_THREADS)\n"
     "  -o DOSSIER      écrit les dossiers RESULTATS_<nom> dans DOSSIER (par défaut : le dossier courant)\n"
     "  --table F.csv   écrit aussi un tableau de tous les pétales de tous les scans (UTF-8, virgules,\n"
     "                  point décimal, une ligne par pétale) pour R, pandas ou un tableur ; colonnes\n"
@@ -31,6 +31,10 @@ inline constexpr const char* kBatchUsage =
     "  --dpi N         résolution des scans en points par pouce (50 à 9600), pour des fichiers qui\n"
     "                  n'en donnent pas ou en donnent une fausse (par défaut : celle du fichier,\n"
     "                  sinon 1200 ppp avec un avertissement)\n"
+    "  --memory T      mémoire que les mesures en cours peuvent prendre ensemble, en octets ou avec\n"
+    "                  K, M, G (par défaut : la mémoire disponible, ou la limite du cgroup si plus basse) ;\n"
+    "                  un pétale compte 240 octets par pixel, un pétale trop grand est mesuré seul\n"
+    "  --no-zip        n'écrit pas resultats.zip (une copie du dossier RESULTATS), pour les gros lots\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "\n"
     "Avec --correct, le pétale PETALE<N> d'un lot terminé est mesuré à nouveau à partir des points\n"
@@ -39,11 +43,16 @@ inline constexpr const char* kBatchUsage =
     "remplacé d'un seul coup. PETALE<N>/correction.json garde les points et la date. Statut : 0,\n"
     "1 si le pétale n'a pas pu être mesuré (rien n'a changé), 2 pour une erreur d'usage.\n"
     "\n"
+    "COROLANE_THREADS=N est le budget de fils de tout le lot (par défaut : les cœurs que ce processus\n"
+    "peut employer, selon son masque d'affinité et le quota CPU de son cgroup, comme nproc) : la\n"
+    "découpe les a tous, chaque mesure en a N / (pétales à la fois), au moins un.\n"
+    "\n"
     "Ctrl-C arrête les mesures en cours et laisse tels quels les anciens résultats des scans non\n"
     "terminés ; le tableau est écrit pour les scans terminés.\n"
     "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon (un scan sans aucun pétale\n"
-    "compris), 2 pour une erreur d'usage (option, -o qui n'est pas un dossier, tableau refusé), 3 quand un fichier ou un dossier de\n"
-    "résultats n'a pas pu être écrit (disque plein, dossier protégé), 128 + n après le signal n.\n";
+    "compris), 2 pour une erreur d'usage (option, -o qui n'est pas un dossier, tableau refusé),\n"
+    "3 quand un fichier ou un dossier de résultats n'a pas pu être écrit (disque plein, dossier\n"
+    "protégé), 128 + n après le signal n.\n";
 
 struct BatchOptions {
     QStringList scans;
@@ -53,6 +62,8 @@ struct BatchOptions {
     QString table;        // --table; empty: none
     int dpi = 0;          // --dpi; 0: each scan's file says
     QString tableFr;      // --table-fr; empty: none
+    bool noZip = false;   // --no-zip: no resultats.zip
+    qint64 memory = 0;    // --memory in bytes; 0: what the machine has
     bool help = false;
 };
 

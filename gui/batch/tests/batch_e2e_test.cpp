@@ -233,8 +233,6 @@ TEST(BatchEndToEnd, AScanAt600DpiGivesTrueMillimetresTaggedOrGivenWithTheOption)
 }
 
 namespace {
-// Every file under `dir`, by relative path, with its bytes; ZIP archives by their entry names
-// in order (their timestamps differ from run to run).
 // provenance.json without what differs from run to run: its date and the options given.
 QByteArray sansDateNiOptions(const QByteArray& json) {
     QJsonObject o = QJsonDocument::fromJson(json).object();
@@ -243,6 +241,8 @@ QByteArray sansDateNiOptions(const QByteArray& json) {
     return QJsonDocument(o).toJson();
 }
 
+// Every file under `dir`, by relative path, with its bytes (ZIP archives included: their entries
+// store the scan's time, not the run's).
 QMap<QString, QByteArray> tree(const QString& dir) {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -250,12 +250,6 @@ QMap<QString, QByteArray> tree(const QString& dir) {
         const QString path = it.next();
         QByteArray bytes = lireOctets(path);
         if (path.endsWith("/provenance.json")) bytes = sansDateNiOptions(bytes);
-        if (path.endsWith(".zip")) {
-            bytes.clear();
-            zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
-            for (zip_int64_t i = 0; z && i < zip_get_num_entries(z, 0); ++i) bytes += zip_get_name(z, i, 0) + QByteArray("\n");
-            if (z) zip_discard(z);
-        }
         files.insert(QDir(dir).relativeFilePath(path), bytes);
     }
     return files;
@@ -311,10 +305,15 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     const QByteArray summary = one.process.readAllStandardOutput();
     EXPECT_TRUE(summary.endsWith("12 / 12 pétales mesurés\n")) << summary.right(200).toStdString();
 
-    // Two batches at once from the same program folder and the same current directory.
+    // Two batches at once from the same program folder and the same current directory, seconds
+    // later than the first: the archives store the scan's time, so they are the same to the byte.
+    QThread::sleep(2);
     Batch four(f.prog, f.start, {"-j4", "-o", "four", "scan.jpg"});
     Batch two(f.prog, f.start, {"-j", "2", "-o", "two", "scan.jpg"});
-    ASSERT_TRUE(four.finish() && two.finish());
+    Batch noZip(f.prog, f.start, {"--no-zip", "-o", "nozip", "scan.jpg"});
+    // Memory for one petal at a time: the large ones run alone, the results stay the same.
+    Batch small(f.prog, f.start, {"-j", "4", "--memory", "1K", "-o", "small", "scan.jpg"});
+    ASSERT_TRUE(four.finish() && two.finish() && noZip.finish() && small.finish());
     EXPECT_EQ(four.process.exitCode(), 0);
     EXPECT_EQ(two.process.exitCode(), 0);
     EXPECT_EQ(four.process.readAllStandardOutput(), summary);
@@ -326,6 +325,10 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(reference.size(), 12 * 4 + 7);
     EXPECT_EQ(tree(f.start + "/four"), reference);
     EXPECT_EQ(tree(f.start + "/two"), reference);
+    EXPECT_EQ(tree(f.start + "/small"), reference);
+    auto withoutZip = reference;
+    ASSERT_EQ(withoutZip.remove("RESULTATS_scan/resultats.zip"), 1);
+    EXPECT_EQ(tree(f.start + "/nozip"), withoutZip);
 }
 
 TEST(BatchEndToEnd, InterruptedRunKeepsTheEarlierResultsAndLeavesNothingBehind) {

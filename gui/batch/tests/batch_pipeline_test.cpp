@@ -7,15 +7,18 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 
 #include "batch_pictures_drawn.h"
 #include "child_process.h"
@@ -175,6 +178,36 @@ TEST(HeadlessBatch, TheScansResolutionIsPassedToEveryTool) {
     EXPECT_EQ(r.avertissements, QStringList{"Attention : a warning of the cut"});
 }
 
+// COROLANE_THREADS is the batch's budget: the cut has it whole, each measurement at least its
+// workers' share, more when fewer petals than workers are left, never more than the budget.
+TEST(HeadlessBatch, ThreadBudgetIsSharedBetweenTheCutAndTheWorkers) {
+    for (const auto& [budget, workers, crops, perPetal] :
+         {std::tuple{6, 2, 4, 3}, {7, 2, 4, 3}, {2, 4, 4, 1}, {1, 1, 3, 1}, {6, 4, 2, 3}, {15, 15, 1, 15}}) {
+        QTemporaryDir tmp;
+        Scans scans(tmp.path(), {{"a", true}});
+        FakeChain chain(crops);
+        QMutex lock;
+        QMap<QString, QSet<QString>> settings;  // program -> its COROLANE_THREADS entries
+        chain.onStart = [&](const RunRequest& r) {
+            QMutexLocker l(&lock);
+            for (const QString& e : r.environment)
+                if (e.startsWith("COROLANE_THREADS=")) settings[QFileInfo(r.program).fileName()].insert(e);
+        };
+        BatchPipeline batch(chain, tmp.path() + "/prog", contactSheetAndPlots());
+        batch.setWorkers(workers);
+        batch.setThreadBudget(budget);
+        (void)batch.measureScan(scans.paths.first(), scans.destinations.first());
+        EXPECT_EQ(settings.value(kCommandeSectorin), QSet<QString>{QStringLiteral("COROLANE_THREADS=%1").arg(budget)});
+        const QSet<QString> given = settings.value(kCommandePetales);
+        ASSERT_FALSE(given.isEmpty());
+        for (const QString& e : given) {
+            const int threads = e.mid(int(qstrlen("COROLANE_THREADS="))).toInt();
+            EXPECT_GE(threads, perPetal) << budget << " " << workers << " " << crops;
+            EXPECT_LE(threads, budget) << budget << " " << workers << " " << crops;
+        }
+    }
+}
+
 // Several scans: the next scan is cut while the petals of one are measured, and its petals are
 // measured while the one before is finished; each scan's results are those it gives alone.
 TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
@@ -248,11 +281,156 @@ TEST(HeadlessBatch, ScansOverlapAndEachGivesWhatItGivesAlone) {
               (QStringList{"RESULTATS_a", "RESULTATS_b", "RESULTATS_c"}));
 }
 
-// Stopped after the first scan: the scan whose petals had begun is not put in place, nothing
-// half-made is left, and no later scan is cut.
+namespace {
+// Cuts scan k into crops of `sizes[k]` (PNG images, so their headers give their sizes) and
+// measures each for a time that grows with its size; watches what runs at once.
+class PoolChain : public ProcessRunner {
+public:
+    PoolChain(QList<QList<QSize>> sizes, qint64 largePixels) : m_sizes(std::move(sizes)), m_large(largePixels) {}
+    bool parallel() const override { return true; }
+    int mostLarge = 0;            // large crops measured at once
+    int mostAtOnce = 0;
+    bool acrossScans = false;     // a petal began while one of another scan ran
+    bool largestAlone = true;     // every crop over the memory given ran alone
+    qint64 memory = 0;            // the memory given: crops over it run alone, the others within it
+    bool withinMemory = true;     // the running crops' estimates always fitted in `memory`
+    std::function<void(const QString& firstCut, const QString& photo)> onMeasure;  // before each measurement
+    bool runAndWait(const RunRequest& r) override {
+        if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
+            if (m_cuts == 0) m_firstCut = r.workingDirectory;
+            const QList<QSize> sizes = m_sizes.value(m_cuts++);  // the cuts come one after the other
+            for (int i = 0; i < sizes.size(); ++i) {
+                QImage crop(sizes.at(i), QImage::Format_RGB32);
+                crop.fill(QColor(40 + 10 * i, 80, 120));
+                crop.save(r.workingDirectory + QStringLiteral("/PETALES/leaflet.jpg_%1.jpg").arg(i), "PNG");
+            }
+            return true;
+        }
+        const QString photo = r.arguments.value(0);
+        const QSize size = QImage(photo).size();
+        const qint64 pixels = qint64(size.width()) * size.height();
+        const QString scan = QFileInfo(photo).dir().path();  // each scan's crops have their own cut folder
+        {
+            QMutexLocker l(&m_mutex);
+            for (const QString& other : m_running)
+                if (other != scan) acrossScans = true;
+            m_running << scan;
+            mostAtOnce = std::max(mostAtOnce, int(m_running.size()));
+            if (pixels >= m_large) mostLarge = std::max(mostLarge, ++m_largeRunning);
+            m_pixels += pixels;
+            const bool alone = memory > 0 && pixels * 240 > memory;
+            if (alone && m_running.size() > 1) largestAlone = false;
+            if (memory > 0 && m_running.size() > 1 && m_pixels * 240 > memory) withinMemory = false;
+        }
+        if (onMeasure) onMeasure(m_firstCut, photo);  // counted as running meanwhile
+        QThread::msleep(static_cast<unsigned long>(10 + pixels / 100));
+        ecrireOctets(r.workingDirectory + "/results.csv",
+                     FakeMeasureRunner::csvWithWidth(QByteArray::number(size.width()) + ",5"));
+        ecrireOctets(r.workingDirectory + "/" + tool_protocol::kPetalImage, "image of " + photo.toUtf8().right(20));
+        {
+            QMutexLocker l(&m_mutex);
+            m_running.removeOne(scan);
+            if (pixels >= m_large) --m_largeRunning;
+            m_pixels -= pixels;
+            if (memory > 0 && pixels * 240 > memory && m_running.size() > 0) largestAlone = false;
+        }
+        return true;
+    }
+
+private:
+    QList<QList<QSize>> m_sizes;
+    int m_cuts = 0;
+    QString m_firstCut;
+    qint64 m_pixels = 0;
+    qint64 m_large;
+    QMutex m_mutex;
+    QStringList m_running;
+    int m_largeRunning = 0;
+};
+
+QMap<QString, QByteArray> filesUnder(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
+    }
+    return files;
+}
+}  // namespace
+
+// One pool for the petals of all scans: a scan's petals begin while another's run, the running
+// petals' estimates stay within the memory given, a petal larger than it runs alone, and the
+// folders are those of one worker to the byte.
+TEST(HeadlessBatch, OnePoolOfPetalsWithinTheMemoryGivesTheResultsOfOneWorker) {
+    // Two 100 x 100 crops fit in the memory given, not three; the 160 x 160 crop needs more.
+    const QList<QList<QSize>> sizes{{{30, 40}, {100, 100}, {20, 20}, {160, 160}, {10, 10}, {100, 100}},
+                                    {{30, 40}, {100, 100}, {20, 20}, {60, 60}, {10, 10}, {100, 100}},
+                                    {{100, 100}, {100, 100}, {100, 100}, {50, 50}, {10, 10}, {15, 15}}};
+    const qint64 large = 100 * 100;
+    QTemporaryDir tmp;
+    const Scans s(tmp.path() + "/pool", {{"a", true}, {"b", true}, {"c", true}});
+    PoolChain pool(sizes, large);
+    pool.memory = 240 * large * 5 / 2;
+    // The first scan's smallest petal, its last, is held until a petal of another scan begins.
+    std::mutex m;
+    std::condition_variable cv;
+    bool otherBegan = false;
+    pool.onMeasure = [&](const QString& firstCut, const QString& photo) {
+        std::unique_lock<std::mutex> l(m);
+        if (!photo.startsWith(firstCut + "/")) {
+            otherBegan = true;
+            cv.notify_all();
+        } else if (photo.endsWith("_4.jpg")) {
+            cv.wait_for(l, std::chrono::seconds(20), [&] { return otherBegan; });
+        }
+    };
+    BatchPipeline batch(pool, tmp.path() + "/prog", contactSheetAndPlots());
+    batch.setWorkers(4);
+    batch.setMemoryLimit(pool.memory);
+    QStringList progress;
+    batch.onProgress = [&](const QString& l) { progress << l; };
+    int done = 0;
+    batch.measureScans(s.paths, s.destinations, {}, [&](int, const ResultatScan& r) {
+        EXPECT_TRUE(r.ok) << r.erreur.toStdString();
+        ++done;
+        return true;
+    });
+    EXPECT_EQ(done, 3);
+    EXPECT_TRUE(pool.acrossScans);
+    EXPECT_LE(pool.mostLarge, 2);
+    EXPECT_GE(pool.mostAtOnce, 2);
+    EXPECT_TRUE(pool.largestAlone);
+    EXPECT_TRUE(pool.withinMemory);
+    // Each petal line names its scan and its petal, and counts the whole batch's petals.
+    EXPECT_EQ(progress.filter(QRegularExpression("^Pétale [0-9]+ / 18 : [abc]\\.jpg PETALE[1-6] \\(scans [0-3] / 3, ")).size(), 18)
+        << progress.join("\n").toStdString();
+    EXPECT_EQ(progress.filter(QRegularExpression("^Pétale 18 / 18 : ")).size(), 1);
+
+    const Scans one(tmp.path() + "/one", {{"a", true}, {"b", true}, {"c", true}});
+    PoolChain alone(sizes, large);
+    BatchPipeline single(alone, tmp.path() + "/prog", contactSheetAndPlots());
+    single.setWorkers(1);
+    single.measureScans(one.paths, one.destinations, {}, [](int, const ResultatScan&) { return true; });
+    EXPECT_EQ(alone.mostAtOnce, 1);
+    for (const char* name : {"a", "b", "c"}) {
+        // The scans are copies written at other moments: the archives, which store the scan's
+        // time, are compared by their entries.
+        auto pooled = filesUnder(tmp.path() + "/pool/out/RESULTATS_" + name);
+        auto reference = filesUnder(tmp.path() + "/one/out/RESULTATS_" + name);
+        ASSERT_EQ(pooled.remove("resultats.zip"), 1);
+        ASSERT_EQ(reference.remove("resultats.zip"), 1);
+        EXPECT_EQ(pooled.keys(), reference.keys());
+        EXPECT_EQ(pooled, reference) << name;
+        EXPECT_EQ(pooled.size(), 6 * 2 + 3);  // results.csv and image per petal; results, sheet, plots
+    }
+}
+
+// Stopped after the first scan: the scans whose petals had begun are not put in place, nothing
+// half-made is left, and the cut, a few scans ahead at most, goes no further.
 TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
     QTemporaryDir tmp;
-    const Scans s(tmp.path(), {{"a", true}, {"b", true}, {"c", true}});
+    const Scans s(tmp.path(), {{"a", true}, {"b", true}, {"c", true}, {"d", true}, {"e", true}, {"f", true}, {"g", true}});
     const QStringList& scans = s.paths;
     const QStringList& destinations = s.destinations;
     FakeChain chain(4);
@@ -264,7 +442,7 @@ TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
         return false;
     });
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(chain.cutFolders.size(), 2);
+    EXPECT_LE(chain.cutFolders.size(), 4);  // workers + 2 scans ahead of the one being finished
     EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"RESULTATS_a"});
 }

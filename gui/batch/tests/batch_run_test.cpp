@@ -15,6 +15,9 @@
 #include <cstring>
 
 #include "fake_runner.h"
+#include "machine_budget.h"
+
+#include <sched.h>
 #include "test_support.h"
 
 namespace {
@@ -282,7 +285,7 @@ TEST(BatchRun, SeveralWorkersFileTheSameTreeAsOneEachInItsOwnFolder) {
     QSet<QString> folders;
     for (const RunRequest& r : runner.requests) {
         folders.insert(r.workingDirectory);
-        EXPECT_TRUE(r.environment.contains(QStringLiteral("COROLANE_THREADS=%1").arg(threadsParMesure(QThread::idealThreadCount(), 4))));
+        EXPECT_TRUE(r.environment.contains(QStringLiteral("COROLANE_THREADS=%1").arg(threadsParMesure(machine_budget::availableThreads(), 4))));
     }
     EXPECT_EQ(folders.size(), 4);
     EXPECT_EQ(tree(p.tmp.path() + "/one"), tree(p.tmp.path() + "/four"));
@@ -293,6 +296,34 @@ TEST(BatchRun, SeveralWorkersFileTheSameTreeAsOneEachInItsOwnFolder) {
     EXPECT_EQ(b4.sansValeurs.first().raison, "no claw found");
     EXPECT_EQ(four.raisons, (QHash<int, QString>{{8, "no claw found"}}));  // kept for a correction
     EXPECT_EQ(b1.sansValeurs.first().raison, "no claw found");
+}
+
+TEST(MachineBudget, CgroupAndMeminfoTextsGiveTheLimits) {
+    EXPECT_EQ(machine_budget::threadsFromCpuMax("max 100000\n"), 0);
+    EXPECT_EQ(machine_budget::threadsFromCpuMax("200000 100000\n"), 2);
+    EXPECT_EQ(machine_budget::threadsFromCpuMax("150000 100000"), 2);  // a part of a core counts as one, as nproc
+    EXPECT_EQ(machine_budget::threadsFromCpuMax("50000 100000"), 1);
+    EXPECT_EQ(machine_budget::threadsFromCpuMax(""), 0);
+    EXPECT_EQ(machine_budget::threadsFromCpuMax("garbage"), 0);
+    EXPECT_EQ(machine_budget::threadsFromCfsQuota("-1\n", "100000\n"), 0);
+    EXPECT_EQ(machine_budget::threadsFromCfsQuota("400000\n", "100000\n"), 4);
+    EXPECT_EQ(machine_budget::threadsFromCfsQuota("400000", "0"), 0);
+
+    EXPECT_EQ(machine_budget::availableFromMeminfo("MemTotal:       16000000 kB\nMemFree:  10 kB\n"
+                                                   "MemAvailable:    8000000 kB\n"),
+              qint64(8000000) * 1024);
+    EXPECT_EQ(machine_budget::availableFromMeminfo("MemTotal: 1 kB\n"), -1);
+    EXPECT_EQ(machine_budget::cgroupRoom("max\n", "12345\n"), -1);
+    EXPECT_EQ(machine_budget::cgroupRoom("9223372036854771712\n", "1"), -1);  // cgroup v1 without a limit
+    EXPECT_EQ(machine_budget::cgroupRoom("1000000\n", "250000\n"), 750000);
+    EXPECT_EQ(machine_budget::cgroupRoom("1000\n", "5000\n"), 0);  // over its limit: no room
+
+    const int threads = machine_budget::availableThreads();
+    EXPECT_GE(threads, 1);
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    EXPECT_LE(threads, CPU_COUNT(&mask));
 }
 
 TEST(BatchRun, ThreadsPerMeasurementShareTheCores) {

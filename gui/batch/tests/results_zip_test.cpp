@@ -166,6 +166,42 @@ TEST(ArchiveZip, RebuiltFromScratchEachTime) {
     EXPECT_EQ(e["a.txt"].content, "second");
 }
 
+// With one stored time, archives of the same files written at other times are the same to the byte,
+// prepared entries included.
+TEST(ArchiveZip, OneStoredTimeGivesTheSameBytesWhenTheFilesAreWrittenAgain) {
+    QTemporaryDir tmp;
+    const QString res = tmp.path() + "/RESULTATS";
+    const qint64 scanTime = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30)).toSecsSinceEpoch();
+    auto write = [&](const QDateTime& when) {
+        for (const char* name : {"a.txt", "PETALE1/results.csv", "planche.jpg"}) {
+            ecrireOctets(res + "/" + name, QByteArray("contents of ") + name);
+            QFile f(res + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    };
+    write(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 6)));
+    ASSERT_TRUE(creerArchiveZip(res, tmp.path() + "/first.zip", nullptr, nullptr, scanTime));
+    write(QDateTime(QDate(2026, 7, 8), QTime(9, 10, 12)));
+    {
+        PreparationZip preparation(res);
+        ASSERT_TRUE(creerArchiveZip(res, tmp.path() + "/second.zip", nullptr, &preparation, scanTime));
+    }
+    ASSERT_TRUE(creerArchiveZip(res, tmp.path() + "/own.zip", nullptr));
+    EXPECT_EQ(lireOctets(tmp.path() + "/first.zip"), lireOctets(tmp.path() + "/second.zip"));
+    EXPECT_NE(lireOctets(tmp.path() + "/first.zip"), lireOctets(tmp.path() + "/own.zip"));  // the files' own times
+
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(tmp.path() + "/second.zip").constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st), 0);
+        EXPECT_EQ(static_cast<qint64>(st.mtime), scanTime) << st.name;
+    }
+    zip_close(z);
+}
+
 TEST(ArchiveZip, EmptyFolderGivesEmptyArchive) {
     QTemporaryDir tmp;
     QDir().mkpath(tmp.path() + "/RESULTATS");
