@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "image_header.h"
+
 namespace helpers {
 namespace {
 
@@ -105,7 +107,7 @@ struct BaseEnd {
 
 constexpr double kPetiolePx = 16;  // narrower than this (0.34 mm at 1200 dpi), a stalk is read as a petiole
 
-BaseEnd examineBottom(const Frame& f) {
+BaseEnd examineBottom(const Frame& f, const PixelScale& px) {
     BaseEnd e;
     if (f.bottom < 0) return e;
     const int span = f.bottom - f.top;
@@ -115,7 +117,7 @@ BaseEnd examineBottom(const Frame& f) {
     // An end cut by the crop's border, straight or slanted, shows its true width only above
     // the cut: the stalk is read from there, its length still from the end.
     int d0 = 0;
-    for (int d = 0, gap = 0; d < span / 2 && gap < 3; ++d) {
+    for (int d = 0, gap = 0; d < span / 2 && gap < px.whole(3); ++d) {
         if (f.cut[f.bottom - d])
             d0 = d + 1, gap = 0;
         else
@@ -124,15 +126,15 @@ BaseEnd examineBottom(const Frame& f) {
     e.cutRows = d0;
 
     std::vector<double> near;
-    for (int d = d0 + 3; d <= d0 + 8 && d < span; ++d) near.push_back(width(d));
+    const int s0 = d0 + px.whole(3);
+    for (int d = s0; d <= d0 + px.whole(8) && d < span; ++d) near.push_back(width(d));
     const double w0 = quantile(near, 0.5);
-    const int s0 = d0 + 3;
     // A claw is at least a few pixels wide and clearly narrower than the blade.
-    if (w0 < 3 || w0 > 0.6 * widest) return e.why = "w0", e;
+    if (w0 < px.length(3) || w0 > 0.6 * widest) return e.why = "w0", e;
 
     // The stalk runs up to where the width leaves it for good on its way to the blade; a knob
     // or a bend along a leaf's petiole, wider for a while, is part of it.
-    const double grown = 1.3 * w0 + 2;
+    const double grown = 1.3 * w0 + px.length(2);
     auto smooth = [&](int d) {
         double v[3] = {width(d - 1), width(d), width(d + 1)};
         std::sort(v, v + 3);
@@ -145,7 +147,7 @@ BaseEnd examineBottom(const Frame& f) {
     int above = 0;
     for (int d = s0; d < stalk; ++d) above += smooth(d) > grown;
     e.stalkLength = stalk;
-    if (stalk - d0 < 10 || stalk > 0.9 * span) return e.why = "short", e;
+    if (stalk - d0 < px.length(10) || stalk > 0.9 * span) return e.why = "short", e;
     if (above > 0.5 * (stalk - s0)) return e.why = "knobs", e;
     // A claw is a fair share of the blade's width; a much thinner stalk counts only when it is
     // several times longer than wide, like a leaf's petiole, not a short drawn-out tip.
@@ -153,7 +155,7 @@ BaseEnd examineBottom(const Frame& f) {
     // A stalk of a few pixels, as a leaf's petiole or a drawn-out tip is: several times longer than
     // wide to count, and a shorter one only when its own tint sets it apart from the blade (checked by
     // the caller). A claw that is merely narrow beside a wide blade is read like any other.
-    e.petiole = e.thin && w0 < kPetiolePx;
+    e.petiole = e.thin && w0 < px.length(kPetiolePx);
     if (e.petiole && (stalk < 4 * w0 || stalk < 0.04 * span)) return e.why = "thin", e;
     e.needsTint = e.petiole && (stalk < 10 * w0 || stalk < 0.12 * span);
 
@@ -169,15 +171,15 @@ BaseEnd examineBottom(const Frame& f) {
     // A taper, not a stalk; a short one must be steadier still, or the rounded end of a lobe would pass.
     // A petiole's few pixels of width vary with every knob and bend by more than a quarter.
     const double spread = quantile(ws, 0.9) - quantile(ws, 0.1);
-    const double allowed = std::max(0.25 * med + 2, e.petiole ? 0.035 * widest : 0.0);
-    if (spread > allowed || (stalk - d0 < 20 && spread > 0.15 * med + 2)) {
+    const double allowed = std::max(0.25 * med + px.length(2), e.petiole ? 0.035 * widest : 0.0);
+    if (spread > allowed || (stalk - d0 < px.length(20) && spread > 0.15 * med + px.length(2))) {
         // A claw widening or narrowing steadily toward the blade: steady about a straight line of
         // gentle slope, where the rounded end of a lobe or a blade's tip curves.
         // A claw narrowing toward the blade is read up to its neck, not into the blade beyond.
         size_t neck = 0;
         for (size_t i = 1; i < ws.size(); ++i)
             if (smooth(s0 + int(i)) <= smooth(s0 + int(neck))) neck = i;
-        if (neck >= 10 && smooth(s0 + int(neck)) < 0.85 * smooth(s0)) ws.resize(neck + 1);
+        if (double(neck) >= px.length(10) && smooth(s0 + int(neck)) < 0.85 * smooth(s0)) ws.resize(neck + 1);
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         const double n = double(ws.size());
         for (size_t i = 0; i < ws.size(); ++i) sx += double(i), sy += ws[i], sxx += double(i) * i, sxy += i * ws[i];
@@ -187,13 +189,13 @@ BaseEnd examineBottom(const Frame& f) {
         for (size_t i = 0; i < ws.size(); ++i) residual.push_back(ws[i] - (icpt + slope * double(i)));
         const double wobble = quantile(residual, 0.9) - quantile(residual, 0.1);
         // Narrowing toward the blade may be steeper: no tip or lobe narrows away from its end.
-        if (slope > 1.0 || slope < -2.5 || wobble > 0.12 * med + 2) return e.why = "spread", e;
+        if (slope > 1.0 || slope < -2.5 || wobble > 0.12 * med + px.length(2)) return e.why = "spread", e;
     }
 
     if (e.petiole) {
         // A petiole does not widen into the blade: it ends where the blade begins, judged by the
         // stalk's own width rather than by a knob at its end.
-        const double stalkLevel = 1.15 * med + 1.5;
+        const double stalkLevel = 1.15 * med + px.length(1.5);
         int end = s0;
         for (int k = s0; k < stalk; ++k)
             if (smooth(k) <= stalkLevel) end = k + 1;
@@ -203,8 +205,8 @@ BaseEnd examineBottom(const Frame& f) {
         // Straight-line fit of the stalk's width, so a widening claw is followed. The fit starts
         // on the stalk's first rows and is redone over most of the claw found with it, so a claw
         // that widens steadily is not cut short by a line drawn from its narrow end alone.
-        const double tol = std::max(1.5, 0.06 * w0);
-        int fitEnd = std::max(s0 + 4, d0 + std::max(5, int(0.7 * (stalk - d0))));
+        const double tol = std::max(px.length(1.5), 0.06 * w0);
+        int fitEnd = std::max(s0 + px.whole(4), d0 + std::max(px.whole(5), int(0.7 * (stalk - d0))));
         double icpt = 0, slope = 0;
         auto fit = [&](int k) { return icpt + slope * k; };
         int d = s0;
@@ -222,8 +224,8 @@ BaseEnd examineBottom(const Frame& f) {
                    !(width(d) > fit(d) + tol && width(d + 1) > fit(d + 1) + tol && width(d + 2) > fit(d + 2) + tol))
                 ++d;
             // Back to where the blade starts to add to the claw's width.
-            while (d > s0 && width(d - 1) > fit(d - 1) + 1.0) --d;
-            const int longer = std::max(s0 + 4, d0 + std::max(5, int(0.8 * (d - d0))));
+            while (d > s0 && width(d - 1) > fit(d - 1) + px.length(1.0)) --d;
+            const int longer = std::max(s0 + px.whole(4), d0 + std::max(px.whole(5), int(0.8 * (d - d0))));
             if (longer <= fitEnd) break;
             fitEnd = longer;
         }
@@ -232,11 +234,11 @@ BaseEnd examineBottom(const Frame& f) {
         if (d0 == 0) e.topWidth = std::max(fit(s0), fit(d));  // its widest; a cut end's axis is less sure
     }
 
-    if (e.junction - d0 < 8) return e.why = "short junction", e;
+    if (e.junction - d0 < px.length(8)) return e.why = "short junction", e;
 
     double cx = 0;
     int rows = 0;
-    for (int k = 0; k <= 5 && k < span; ++k) {
+    for (int k = 0; k <= px.whole(5) && k < span; ++k) {
         const int r = f.bottom - k;
         if (f.count[r]) cx += (f.first[r] + f.last[r]) / 2.0, ++rows;
     }
@@ -275,7 +277,8 @@ bool insideMask(const cv::Mat& mask, cv::Point2d p) {
 // Apex: walking the axis from the junction, the last petal point. When petal rises beyond it
 // on both sides the apex is notched and this is the bottom of the cleft; otherwise it is the
 // tip, unless the petal's farthest point lies clearly off the axis (an oblique tip).
-cv::Point2d findApex(const cv::Mat& mask, cv::Point2d base, cv::Point2d axis, double junction, bool& notched) {
+cv::Point2d findApex(const cv::Mat& mask, cv::Point2d base, cv::Point2d axis, double junction, bool& notched,
+                     const PixelScale& px) {
     // From the petal's centre when it lies on the axis: a bent claw can leave the axis right at the
     // junction, long before the blade ends.
     const cv::Moments m = cv::moments(mask, true);
@@ -290,16 +293,16 @@ cv::Point2d findApex(const cv::Mat& mask, cv::Point2d base, cv::Point2d axis, do
         for (int x = 0; x < mask.cols; ++x) {
             if (!row[x]) continue;
             const cv::Point2d d = cv::Point2d(x, y) - base;
-            if (d.dot(axis) <= t + 1) continue;
+            if (d.dot(axis) <= t + px.length(1)) continue;
             const double side = d.dot(across);
-            left += side < -1.5;
-            right += side > 1.5;
+            left += side < -px.length(1.5);
+            right += side > px.length(1.5);
         }
     }
-    notched = left >= 3 && right >= 3;
+    notched = left >= px.area(3) && right >= px.area(3);
     if (notched) return exit;
-    const cv::Point2d tip = extremePoint(mask, base, axis, 1.0);
-    return (tip - base).dot(axis) - t <= std::max(3.0, 0.02 * t) ? exit : tip;
+    const cv::Point2d tip = extremePoint(mask, base, axis, px.length(1.0));
+    return (tip - base).dot(axis) - t <= std::max(px.length(3.0), 0.02 * t) ? exit : tip;
 }
 
 cv::Point2d unit(cv::Point2d v) {
@@ -309,7 +312,7 @@ cv::Point2d unit(cv::Point2d v) {
 
 // Directions (base toward apex) worth trying: both ways along the principal axis, and from
 // every narrow part that an opening scaled to the blade's width removes, toward the centre.
-std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre) {
+std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre, const PixelScale& px) {
     std::vector<cv::Point2d> axes;
     const cv::Moments m = cv::moments(mask, true);
     const double theta = 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02);
@@ -328,7 +331,7 @@ std::vector<cv::Point2d> candidateAxes(const cv::Mat& mask, cv::Point2d centre) 
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(narrow, labels, stats, centroids, 8, CV_32S);
     for (int i = 1; i < n; ++i) {
-        if (stats.at<int>(i, cv::CC_STAT_AREA) < 15) continue;
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < px.area(15)) continue;
         const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                            stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
         double far = -1;
@@ -436,7 +439,7 @@ Repeats repeatedLines(const cv::Mat& grey, const cv::Mat& region, bool alongRows
 // A candidate claw that no botanist would call one: a band of repeated rows or columns, which is what a
 // cut from beyond the scan is filled with when the scan's edge pixels are repeated; or a stalk running
 // along the crop's border, such as the scanner's bright edge line joined to the petal.
-bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw, cv::Point2d axis) {
+bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw, cv::Point2d axis, const PixelScale& px) {
     const cv::Rect box = cv::boundingRect(claw);
     if (box.empty()) return false;
     const cv::Mat region = claw(box), patch = grey(box);
@@ -444,17 +447,23 @@ bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw, cv::Point2d axis
     // The filled band repeats the frame's edge along a row or a column of the crop, whichever way the stalk
     // seems to run, over a good share of the candidate. A claw drawn in one flat colour repeats too and stays a claw; a
     // filled band keeps the blade's texture across.
+    // The band lies beyond the scan, so it reaches the crop's border; a claw ending inside the crop whose
+    // rows are alike only because a scan at a lower resolution averages its noise away is no band.
+    constexpr int kBorder = 2;
+    const bool reachesBorder = box.x < kBorder || box.y < kBorder || box.x + box.width > claw.cols - kBorder ||
+                               box.y + box.height > claw.rows - kBorder;
     for (bool alongRows : {true, false}) {
+        if (!reachesBorder) break;
         const Repeats repeats = repeatedLines(patch, region, alongRows);
         if (repeats.pixels >= 0.25 * total && repeats.texture >= 1.5) return true;
     }
     // Along the border: most of the stalk within 20 pixels of one side and drawn out along it, as no claw
     // is; a claw meets the border end on, its free end toward it.
     constexpr int kNearPx = 20;
-    const int near = std::min({kNearPx, claw.cols, claw.rows});
+    const int near = std::min({px.whole(kNearPx), claw.cols, claw.rows});
     // Drawn out along a side, or found with its axis running along one: a claw points into the border.
-    const bool longDown = (box.height >= 4 * box.width && box.height >= 40) || std::abs(axis.y) > 0.9;
-    const bool longAcross = (box.width >= 4 * box.height && box.width >= 40) || std::abs(axis.x) > 0.9;
+    const bool longDown = (box.height >= 4 * box.width && box.height >= px.length(40)) || std::abs(axis.y) > 0.9;
+    const bool longAcross = (box.width >= 4 * box.height && box.width >= px.length(40)) || std::abs(axis.x) > 0.9;
     int best = 0;
     if (longDown) {
         best = std::max(best, cv::countNonZero(claw.colRange(0, near)));
@@ -470,10 +479,11 @@ bool fillOrBorderLine(const cv::Mat& grey, const cv::Mat& claw, cv::Point2d axis
 // Chromaticity distance between the mean colour of `claw` and that of the rest of the petal, away
 // from the claw: 0 for one colour throughout, about 0.05 for a white claw on a yellow blade.
 constexpr double kTintMargin = 0.02;
-double tintDistance(const cv::Mat& bgr, const cv::Mat& petal, const cv::Mat& claw) {
+double tintDistance(const cv::Mat& bgr, const cv::Mat& petal, const cv::Mat& claw, const PixelScale& px) {
     if (cv::countNonZero(claw) == 0) return 0;
     cv::Mat away;
-    cv::dilate(claw, away, cv::getStructuringElement(cv::MORPH_ELLIPSE, {21, 21}));
+    const int reach = 2 * px.whole(10) + 1;
+    cv::dilate(claw, away, cv::getStructuringElement(cv::MORPH_ELLIPSE, {reach, reach}));
     const cv::Mat blade = petal & ~away;
     if (cv::countNonZero(blade) == 0) return 0;
     auto chroma = [](cv::Scalar c) {
@@ -484,6 +494,15 @@ double tintDistance(const cv::Mat& bgr, const cv::Mat& petal, const cv::Mat& cla
 }
 
 }  // namespace
+
+PixelScale pixelScaleOfFile(const std::string& path) {
+    // Below 50 dpi a petal is a handful of pixels, above 9600 a crop outgrows the memory: no scan is made so.
+    constexpr double kReferenceDpi = 1200, kMinDpi = 50, kMaxDpi = 9600;
+    PixelScale s;
+    const std::optional<double> dpi = corolane::dotsPerInchFromHeader(path);
+    if (dpi && *dpi >= kMinDpi && *dpi <= kMaxDpi && *dpi != kReferenceDpi) s.factor = *dpi / kReferenceDpi;
+    return s;
+}
 
 int petalThreshold(const cv::Mat& grey) {
     // Medians of the dark surround and of everything brighter: the petal's edge lies halfway
@@ -527,9 +546,13 @@ cv::Mat petalMaskOf(const cv::Mat& bgr, int minArea) {
     return mask;
 }
 
-AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint) {
+cv::Mat petalMaskOf(const cv::Mat& bgr, const PixelScale& scale) {
+    return petalMaskOf(bgr, int(std::lround(scale.area(kMinPetalArea))));
+}
+
+AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawHint, const PixelScale& px) {
     AnalysisResult result;
-    const cv::Mat mask = petalMaskOf(bgr);
+    const cv::Mat mask = petalMaskOf(bgr, px);
     if (mask.empty()) {
         result.error = "no petal found: nothing brighter than the background";
         return result;
@@ -553,18 +576,18 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     auto baseOf = [&](const Choice& c) {
         // Laterally, the middle of the claw's end; along the axis, its last pixel.
         const cv::Point2d rough = c.frame.toCrop(c.end.base);
-        return extremePoint(mask, rough, -c.axis, 5.0);
+        return extremePoint(mask, rough, -c.axis, px.length(5.0));
     };
     // False for a band of the crop's border; else the claw's tint against the blade's.
     auto judge = [&](Choice& c) {
         const cv::Mat claw = clawRegion(mask, baseOf(c), c.axis, c.end.junction);
-        if (fillOrBorderLine(grey, claw, c.axis)) return false;
-        c.tint = bgr.channels() == 3 ? tintDistance(bgr, mask, claw) : 0.0;
+        if (fillOrBorderLine(grey, claw, c.axis, px)) return false;
+        c.tint = bgr.channels() == 3 ? tintDistance(bgr, mask, claw, px) : 0.0;
         return !c.end.needsTint || c.tint > kTintMargin;
     };
-    for (const cv::Point2d& a : candidateAxes(mask, centre)) {
+    for (const cv::Point2d& a : candidateAxes(mask, centre, px)) {
         Frame f = turnedFrame(mask, border, centre, a);
-        BaseEnd e = examineBottom(f);
+        BaseEnd e = examineBottom(f, px);
         if (!e.isClaw) continue;
         Choice c{a, std::move(f), e};
         if (!judge(c)) continue;
@@ -592,10 +615,10 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         PetalAnalysis p;
         p.petalMask = mask;
         p.axis = unit(centre - *clawHint);
-        p.base = extremePoint(mask, *clawHint, -p.axis, 5.0);
+        p.base = extremePoint(mask, *clawHint, -p.axis, px.length(5.0));
         p.axis = unit(centre - p.base);
         p.junctionPx = 0;
-        p.apex = findApex(mask, p.base, p.axis, cv::norm(centre - p.base), p.notched);
+        p.apex = findApex(mask, p.base, p.axis, cv::norm(centre - p.base), p.notched, px);
         result.petal = p;
         return result;
     }
@@ -608,7 +631,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
         const cv::Point2d a = unit(centre - baseOf(*best));
         if (pass > 0 && a.dot(best->axis) > std::cos(0.05 * CV_PI / 180)) break;  // settled
         Frame f = turnedFrame(mask, border, centre, a);
-        BaseEnd e = examineBottom(f);
+        BaseEnd e = examineBottom(f, px);
         if (!e.isClaw) break;
         Choice settled{a, std::move(f), e};
         if (!judge(settled)) break;
@@ -622,7 +645,7 @@ AnalysisResult analysePetal(const cv::Mat& bgr, std::optional<cv::Point2d> clawH
     p.junctionPx = best->end.junction;
     p.clawWidthPx = best->end.clawWidth;
     p.clawTopWidthPx = best->end.topWidth;
-    p.apex = findApex(mask, p.base, p.axis, p.junctionPx, p.notched);
+    p.apex = findApex(mask, p.base, p.axis, p.junctionPx, p.notched, px);
     result.petal = p;
     return result;
 }
@@ -643,8 +666,8 @@ double mirrorOverlap(const cv::Mat& mask, cv::Point2d centre, cv::Point2d dir) {
 
 }  // namespace
 
-std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why) {
-    const cv::Mat mask = petalMaskOf(bgr);
+std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why, const PixelScale& px) {
+    const cv::Mat mask = petalMaskOf(bgr, px);
     if (mask.empty()) {
         why = "no petal found: nothing brighter than the background";
         return std::nullopt;
@@ -664,10 +687,10 @@ std::optional<cv::Point2d> baseFromOutline(const cv::Mat& bgr, std::string& why)
     const cv::Point2d axis = symAlong > symAcross ? along : across;
     // Of the two ends, the notched one is the apex.
     bool notchedPlus = false, notchedMinus = false;
-    const cv::Point2d endPlus = extremePoint(mask, centre, axis, 5.0),
-                      endMinus = extremePoint(mask, centre, -axis, 5.0);
-    findApex(mask, endMinus, axis, 0.0, notchedPlus);
-    findApex(mask, endPlus, -axis, 0.0, notchedMinus);
+    const cv::Point2d endPlus = extremePoint(mask, centre, axis, px.length(5.0)),
+                      endMinus = extremePoint(mask, centre, -axis, px.length(5.0));
+    findApex(mask, endMinus, axis, 0.0, notchedPlus, px);
+    findApex(mask, endPlus, -axis, 0.0, notchedMinus, px);
     if (notchedPlus == notchedMinus) {
         why = "no claw found, and no notch at either end: apex and base cannot be told apart";
         return std::nullopt;

@@ -65,7 +65,7 @@ std::optional<KeypointRequest> parseRequest(const std::string& text, std::string
 }
 
 std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointRequest& request, const cv::Mat& clawMask,
-                                         std::string& error) {
+                                         std::string& error, const PixelScale& scale) {
     if (bgr.empty()) {
         error = "empty image";
         return std::nullopt;
@@ -81,8 +81,9 @@ std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointReque
     cv::Rect roi = whole;
     // The box comes from the measurement tool's outline of the petal: look only there.
     if (request.box.width > 0 && request.box.height > 0) {
-        const cv::Rect grown(request.box.x - kBoxMargin, request.box.y - kBoxMargin, request.box.width + 2 * kBoxMargin,
-                             request.box.height + 2 * kBoxMargin);
+        const int margin = scale.whole(kBoxMargin);
+        const cv::Rect grown(request.box.x - margin, request.box.y - margin, request.box.width + 2 * margin,
+                             request.box.height + 2 * margin);
         roi = grown & whole;
         if (roi.area() == 0) {
             error = "the request's bounding box lies outside the image";
@@ -94,10 +95,11 @@ std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointReque
         const cv::Moments m = cv::moments(clawMask(roi) > 127, true);
         if (m.m00 > 0) hint = cv::Point2d(m.m10 / m.m00, m.m01 / m.m00);
     }
-    AnalysisResult a = analysePetal(bgr(roi), hint);
+    AnalysisResult a = analysePetal(bgr(roi), hint, scale);
     if (!a.petal && !hint) {
         // No claw to show the base: the outline decides, or the answer is that it cannot.
-        if (const std::optional<cv::Point2d> end = baseFromOutline(bgr(roi), a.error)) a = analysePetal(bgr(roi), end);
+        if (const std::optional<cv::Point2d> end = baseFromOutline(bgr(roi), a.error, scale))
+            a = analysePetal(bgr(roi), end, scale);
     }
     if (!a.petal) {
         error = a.error;
@@ -135,7 +137,8 @@ int runKeypointDetector(const std::string& folder, std::ostream& err) {
         err << "mmpose: " << kRequestFile << ": " << error << "\n";
         return 2;
     }
-    const cv::Mat image = readImageWithin((dir / kImageFile).string(), cv::IMREAD_COLOR);
+    const std::string imagePath = (dir / kImageFile).string();
+    const cv::Mat image = readImageWithin(imagePath, cv::IMREAD_COLOR);
     if (image.empty()) {
         err << "mmpose: cannot read " << kImageFile << "\n";
         return 2;
@@ -145,7 +148,7 @@ int runKeypointDetector(const std::string& folder, std::ostream& err) {
     // Never larger than the image it belongs to; one of another size is not used anyway.
     if (std::filesystem::exists(clawPath))
         claw = readImageWithin(clawPath, cv::IMREAD_GRAYSCALE, static_cast<long long>(image.total()));
-    const std::optional<Keypoints> k = detectKeypoints(image, *request, claw, error);
+    const std::optional<Keypoints> k = detectKeypoints(image, *request, claw, error, pixelScaleOfFile(imagePath));
     if (!k) {
         err << "mmpose: " << error << " in " << kImageFile << "\n";
         return 3;

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include "petal_analysis.h"
 #include "tool_protocol.h"
 
 namespace helpers {
@@ -27,8 +28,9 @@ struct Keypoints {
 };
 
 // `clawMask` may be empty; when it holds a claw, the end of the petal that carries it is the base.
+// `scale`: the crop's resolution against the 1200 dpi the analysis's pixel sizes were set at.
 std::optional<Keypoints> detectKeypoints(const cv::Mat& bgr, const KeypointRequest& request, const cv::Mat& clawMask,
-                                         std::string& error);
+                                         std::string& error, const PixelScale& scale = {});
 
 // The answer file's text: a header line, then the apex and the base records.
 std::string formatAnswer(const Keypoints& k);

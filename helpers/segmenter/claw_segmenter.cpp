@@ -12,10 +12,10 @@
 
 namespace helpers {
 
-ClawSegmentation segmentClaw(const cv::Mat& bgr) {
+ClawSegmentation segmentClaw(const cv::Mat& bgr, const PixelScale& scale) {
     ClawSegmentation s;
-    const AnalysisResult a = analysePetal(bgr);
-    s.petalFound = a.petal.has_value() || !petalMaskOf(bgr).empty();
+    const AnalysisResult a = analysePetal(bgr, std::nullopt, scale);
+    s.petalFound = a.petal.has_value() || !petalMaskOf(bgr, scale).empty();
     if (!a.petal) {
         s.error = a.error;
         return s;
@@ -41,7 +41,7 @@ int runSegmenter(const std::string& folder, std::ostream& err) {
         err << "lance_semantic2: cannot read " << kSegmenterInput << "\n";
         return 2;
     }
-    const ClawSegmentation s = segmentClaw(image);
+    const ClawSegmentation s = segmentClaw(image, pixelScaleOfFile(input));
     if (s.clawMask.empty()) {
         err << "lance_semantic2: " << s.error << " in " << kSegmenterInput << "\n";
         if (!s.petalFound) return 3;

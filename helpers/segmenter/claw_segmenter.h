@@ -3,6 +3,7 @@
 
 #include <opencv2/core.hpp>
 #include <string>
+#include "petal_analysis.h"
 #include "tool_protocol.h"
 
 namespace helpers {
@@ -18,9 +19,10 @@ struct ClawSegmentation {
     bool petalFound = false;  // a petal without a claw still gets a black claw image
 };
 
-ClawSegmentation segmentClaw(const cv::Mat& bgr);
+// `scale`: the crop's resolution against the 1200 dpi the analysis's pixel sizes were set at.
+ClawSegmentation segmentClaw(const cv::Mat& bgr, const PixelScale& scale = {});
 
-// The whole program in a working folder: reads IMAGE.jpg, writes the two images (for a petal
+// The whole program in a working folder: reads IMAGE.jpg (and the resolution its header gives), writes the two images (for a petal
 // without a claw, an all-black claw image and the crop untinted). Returns the exit status;
 // messages go to `err`.
 int runSegmenter(const std::string& folder, std::ostream& err);

@@ -178,7 +178,9 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
     // Points too close are refused before the segmentation's time is spent.
     if (given && corolane::apexBaseTooClose(pixel(given->first), pixel(given->second)))
         return stopped(RunEnd::BadInput, kApexBaseTooClose);
-    writeImage(ws, kImageFile, inputImage);
+    // The outside programs read the resolution from their input, so their pixel sizes follow it; at the
+    // method's own resolution the working copy is written as it always was.
+    writeImage(ws, kImageFile, inputImage, sizes.dpi == corolane::kReferenceDpi ? 0 : sizes.dpi);
 
     Outcome<cv::Mat> clawImage;
     if (!claw.needsPetalMask()) {

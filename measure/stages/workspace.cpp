@@ -9,13 +9,14 @@
 
 #include "image_header.h"
 #include "image_io.h"
+#include "jfif_density.h"
 #include "outside_program.h"
 #include "petales_constants.h"
 #include "safe_write.h"
 
 namespace petales {
 
-bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image) {
+bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image, int jfifDpi) {
     // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.
     std::vector<uchar> bytes;
     try {
@@ -24,6 +25,7 @@ bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
     } catch (const cv::Exception&) {
         return false;
     }
+    if (jfifDpi > 0 && !sectorin::setJfifDensity(bytes, jfifDpi)) return false;
     return corolane::replaceFile(ws.file(name),
                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         .empty();
@@ -33,8 +35,8 @@ bool storeText(const Workspace& ws, const std::string& name, const std::string& 
     return corolane::replaceFile(ws.file(name), text).empty();
 }
 
-bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image) {
-    if (!storeImage(ws, name, image)) throw ImageNotWritten(kImageNotWritten + ws.file(name).string());
+bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image, int jfifDpi) {
+    if (!storeImage(ws, name, image, jfifDpi)) throw ImageNotWritten(kImageNotWritten + ws.file(name).string());
     return true;
 }
 

@@ -28,10 +28,11 @@ struct ImageNotWritten : std::runtime_error {
 
 /// Writes `image` under `name` with the default encoder settings and returns true; throws
 /// ImageNotWritten (tool_protocol::kCannotWriteImage and the path) when it cannot be written.
-bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
+/// `jfifDpi` > 0 is written as the JPEG's JFIF density.
+bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& image, int jfifDpi = 0);
 /// The same without the throw: false when it cannot be written. Every working file, image or text,
 /// replaces the earlier one whole (a new file and one rename), never writing through a link.
-bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image);
+bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image, int jfifDpi = 0);
 bool storeText(const Workspace& ws, const std::string& name, const std::string& text);
 /// The image read with `flags`; empty when the file is missing or undecodable, and, without
 /// decoding it, when its header cannot be read or gives more than `maxPixels` pixels.

@@ -19,6 +19,7 @@
 #include "measure_petal.h"
 #include "petales_constants.h"
 #include "program_folder.h"
+#include "scan_dpi.h"
 
 using namespace petales;
 using namespace petales_test;
@@ -187,6 +188,10 @@ TEST(PetalesRun, DpiOptionGivesMillimetresAndTheClawMarginAtThatResolution) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(f.dir.read(kResultsFile), kHeader + quoted({"4,28", "10,12", "8,21", "2,99", "0", "42,26", "52,06",
                                                           "2,06", "0", "29,9", "ovale", "etroit", "oblong"}));
+    // The outside programs read the resolution from their input; at the method's own one it is written as before.
+    EXPECT_EQ(corolane::storedDpi(f.dir.path() / "IMAGE.jpg"), 600);
+    ASSERT_EQ(f.run("petal.png").status, 0);
+    EXPECT_EQ(corolane::storedDpi(f.dir.path() / "IMAGE.jpg"), std::nullopt);
 }
 
 TEST(PetalesRun, ArgumentsChooseTheImage) {

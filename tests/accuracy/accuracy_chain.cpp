@@ -274,10 +274,12 @@ Measured runChain(const Programs& programs, const std::string& folder, const cv:
 }
 
 std::vector<Measured> runScanChain(const Programs& programs, const std::string& folder, const cv::Mat& scan,
-                                   std::string& error) {
+                                   std::string& error, int storedDpi) {
     const fs::path dir(folder);
     if (!layOut(programs, dir, error)) return {};
-    if (!cv::imwrite((dir / "leaflet.jpg").string(), scan)) {
+    const std::string path = (dir / "leaflet.jpg").string();
+    if (!(storedDpi > 0 ? scan_synth::writeJpeg(path, scan, {scan_synth::DensityUnit::Dpi, storedDpi})
+                        : cv::imwrite(path, scan))) {
         error = "cannot write leaflet.jpg";
         return {};
     }

@@ -78,9 +78,10 @@ std::string resolutionLine(int dpi, const std::string& mode, const std::vector<R
 std::string resolutionHeader();
 
 // A whole scan: cut by the cutting tool in a program folder, then every crop measured, in the
-// order of the crops' names. Empty with `error` set when the cut fails.
+// order of the crops' names. Empty with `error` set when the cut fails. `storedDpi` > 0 is written into
+// the scan's JPEG header, and reaches the crops through the cut.
 std::vector<Measured> runScanChain(const Programs& programs, const std::string& folder, const cv::Mat& scan,
-                                   std::string& error);
+                                   std::string& error, int storedDpi = 0);
 
 // Pairs measured crops with the scan's petals, each crop to the petal whose width and length
 // it comes closest to; the rows follow the petals' order, a petal without crop gets a failed row.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <opencv2/imgproc.hpp>
 
 #include "accuracy_chain.h"
 
@@ -76,6 +77,28 @@ TEST(AccuracyOfAScan, CutAndMeasuredPetalsMatchTheTrueGeometry) {
         SCOPED_TRACE(r.petal.name);
         rows().push_back(r);
         expectMatchesTruth(r);
+    }
+}
+
+// The sample scan halved and tagged 600 dpi, as a laboratory scanning at half the resolution gets it: the
+// cut, the outside programs and the measurement follow the resolution its header gives.
+TEST(AccuracyOfAScan, HalvedAndTaggedAt600DpiPetalsMatchTheTrueGeometry) {
+    const petal_synth::Scan scan = petal_synth::sampleScan(5);
+    cv::Mat halved;
+    cv::resize(scan.image, halved, {}, 0.5, 0.5, cv::INTER_AREA);
+    std::string error;
+    const auto crops = accuracy::runScanChain(
+        kPrograms, (std::filesystem::current_path() / "accuracy_scan_600").string(), halved, error, 600);
+    ASSERT_EQ(crops.size(), scan.petals.size()) << error;
+    // A pixel is 0.042 mm here, 1 % of the narrowest petal's width: the bound is 2 % for the width and the
+    // length, and the claw and the classes, a pixel or two from their thresholds, are left to the table.
+    for (Row r : accuracy::matchScan(scan.petals, crops)) {
+        r.petal.name = "halved " + r.petal.name;
+        SCOPED_TRACE(r.petal.name);
+        rows().push_back(r);
+        ASSERT_TRUE(r.measured.ok) << r.measured.error;
+        EXPECT_LE(std::abs(accuracy::relativeError(r.measured.widthMm, r.truth.widthChordMm)), 0.02);
+        EXPECT_LE(std::abs(accuracy::relativeError(r.measured.lengthMm, r.truth.lengthWithClawMm)), 0.02);
     }
 }
 
