@@ -19,6 +19,7 @@
 #include "petal_chooser.h"
 #include "petal_correction.h"
 #include "scratch.h"
+#include "whole_texts.h"
 
 namespace {
 
@@ -264,5 +265,76 @@ TEST(BatchCorrectionWindow, CorrectedPetalReopensWithItsCorrectionAndAFailureSta
     choisirEncore = false;
     form.ButtonRetourResultats->click();
     EXPECT_EQ(corriges.size(), 3);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// While a batch's petal is corrected, its thirteen values and the line above the batch's three
+// buttons show whole, at the first size and at 1024 x 700.
+TEST(BatchCorrectionWindow, ValuesAndLineShowWholeBesideTheBatchsButtons) {
+    Scratch folder;
+    ASSERT_TRUE(QDir(folder.dir()).mkdir("PETALES"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(folder.path(QString("PETALES/") + name), "JPEG"));
+    }
+    // The thirteen labels of the measurement tool, with long ones that wrap.
+    QByteArray labels, values;
+    for (int i = 0; i < 13; ++i) {
+        labels += "\"Valeur " + QByteArray::number(i) +
+                  (i % 4 == 0 ? " : fenêtre glissante de 60% de la longueur de la base à l'apex, et on prend le "
+                                "minimum des 100*(largeur maximale-largeur minimale/largeur maximale) (%) "
+                              : " (mm): ") +
+                  "\";";
+        values += "\"1" + QByteArray::number(i) + "\";";
+    }
+    ASSERT_TRUE(folder.write("resultats.txt", labels + ";\r\n" + values + ";\r\n"));
+    ASSERT_TRUE(folder.script("petales", QByteArray(kPetales) + "cp '" + folder.path("resultats.txt").toUtf8() +
+                                             "' results.csv\n"));
+    folder.enter();
+    ScriptedDialogs dialogs;
+    ConsoleRunner runner(folder.dir());
+    TForm1 form(folder.dir(), runner, dialogs);
+    runner.setParentWindow(&form);
+    form.show();
+
+    bool choisi = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<PetalChooser*>(w); c && c->isVisible()) {
+                c->Liste->setCurrentRow(1);
+                QTimer::singleShot(0, c->ButtonCorriger, &QPushButton::click);
+                return;
+            }
+        if (!choisi && form.Form2->isVisible()) {
+            choisi = true;
+            QTimer::singleShot(0, form.Form2->Button4, &QPushButton::click);
+        }
+    });
+    driver.start(5);
+    form.Button6->click();
+    driver.stop();
+    ASSERT_EQ(form.petaleDuLot(), 2);
+    ASSERT_TRUE(form.ButtonRetourResultats->isVisible());
+    ASSERT_EQ(form.MemoMesures->toPlainText().count('\n'), 12) << form.MemoMesures->toPlainText().toStdString();
+    for (const QSize size : {QSize(1091, 920), QSize(1024, 700)}) {
+        SCOPED_TRACE(size.width());
+        form.resize(size);
+        expectTextsWhole(form);
+        // A line of two or three rows, as after a correction, keeps the buttons under it.
+        form.LabelEtat->setText("Correction du pétale PETALE2 du lot, corrigé le 31/12/2026 à 18:20, "
+                                "et une remarque de plus sur ce pétale");
+        expectTextsWhole(form);
+        EXPECT_GT(form.ButtonPetalePrecedent->y(), form.LabelEtat->geometry().bottom());
+        form.LabelEtat->setText("Correction du pétale PETALE2 du lot");
+    }
+    // Back to the results window, which is then closed.
+    QTimer fermer;
+    QObject::connect(&fermer, &QTimer::timeout, [&] {
+        if (form.Form2->isVisible()) QTimer::singleShot(0, form.Form2->Button3, &QPushButton::click);
+    });
+    fermer.start(5);
+    form.ButtonRetourResultats->click();
     EXPECT_FALSE(form.isVisible());
 }

@@ -18,6 +18,7 @@
 #include "app_font.h"
 #include "arrow_picture.h"
 #include "console_window.h"
+#include "whole_texts.h"
 
 namespace {
 
@@ -221,6 +222,57 @@ TEST(PictureArea, APictureWhoseFileIsGoneIsNotShownAgain) {
     w.form.TrackBar1->setValue(60);
     EXPECT_TRUE(w.form.Image1->pixmap().isNull());
     EXPECT_EQ(w.form.Image1->size(), QSize(0, 0));
+}
+
+// The thirteen values and a cut's three long warnings, whole, at the first size, at the smallest
+// size the window is used at, and in a larger window.
+class TextsWhole : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(TextsWhole, ValuesAndCutWarningsNeedNoScrolling) {
+    Folder folder(kSucces);
+    writeJpeg(folder.path("crop.jpg"), 40, 60);
+    folder.script("Sectorin",
+                  "for i in 0 1 2; do cp crop.jpg PETALES/leaflet.jpg_$i.jpg; done\n"
+                  "echo \"Attention : le fond n'est pas assez sombre : 12,5 % du bord du scan est plus clair que le "
+                  "seuil de 50 ; des bandes claires ou des pétales joints au fond peuvent être pris pour des pétales\" >&2\n"
+                  "echo \"Attention : le pétale leaflet.jpg_1.jpg a deux lobes joints par un col de 32 pixels et 1,6 fois "
+                  "l'aire médiane des pétales ; deux pétales se touchent sans doute : écartez-les sur le scan\" >&2\n"
+                  "echo \"Attention : le pétale leaflet.jpg_2.jpg est une bande longue et étroite (36,4 fois plus longue "
+                  "que large) ; c'est sans doute une bande claire du scan (bord, reflet, étiquette) et non un pétale\" >&2\n");
+    Window w(folder);
+    w.form.resize(GetParam());
+    QApplication::processEvents();
+    w.form.Button7->click();
+    ASSERT_EQ(w.form.LabelEtat->text().count("Attention"), 3);
+    w.measure(folder);
+    ASSERT_EQ(w.form.MemoMesures->toPlainText().count('\n'), 12);
+    ASSERT_EQ(w.form.size(), GetParam());
+    expectTextsWhole(w.form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextsWhole, ::testing::Values(QSize(1091, 920), QSize(1024, 700), QSize(1600, 1000)),
+                         [](const auto& i) { return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height()); });
+
+// Short texts keep the first layout; the panel grown for long ones gives the room back once they go.
+TEST(MainWindowLayout, ShortTextsKeepTheFirstLayout) {
+    Folder folder(kSucces);
+    Window w(folder);
+    const auto premier = [&] {
+        QApplication::processEvents();
+        EXPECT_EQ(w.form.Panel1->height(), 345);
+        EXPECT_EQ(w.form.TrackBar1->geometry(), QRect(0, 294, 1057, 45));
+        EXPECT_EQ(w.form.GroupBoxMesures->geometry(), QRect(648, 98, 437, 194));
+        EXPECT_EQ(w.form.LabelEtat->geometry(), QRect(400, 224, 240, 64));
+    };
+    premier();
+    w.form.montrerDecoupe(5, {"Attention : un pétale touche le bord"});
+    w.form.MemoMesures->setPlainText("Largeur (mm) : 4,23\nLongueur (mm): 13,91");
+    premier();
+    w.form.montrerDecoupe(5, QStringList(12, "Attention : un pétale touche le bord"));
+    EXPECT_GT(w.form.Panel1->height(), 345);
+    expectTextsWhole(w.form);
+    w.form.montrerDecoupe(5);
+    premier();
 }
 
 // Qt's own dialog texts in French, from Qt's translations (qt6-translations-l10n).

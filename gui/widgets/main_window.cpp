@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -77,6 +79,9 @@ QFrame* panneau(QWidget* parent, const char* name) {
 
 // Track bar positions per notch of the wheel while correcting.
 constexpr int kPasZoomMolette = 5;
+
+// The height the picture keeps when the panel grows for its texts.
+constexpr int kPlaceImageMin = 200;
 
 }  // namespace
 
@@ -215,6 +220,10 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::noteFocusWindow);
     // Outside a dialog Qt's buttons take only the space bar: Return and Enter press them too.
     for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
+    // The panel's texts keep their room whatever sets them: the memo says so at once, the labels
+    // through the panel's layout requests.
+    connect(MemoMesures, &QPlainTextEdit::textChanged, this, &TForm1::disposer);
+    Panel1->installEventFilter(this);
     auto* ouvrir = new QShortcut(QKeySequence::Open, this);
     connect(ouvrir, &QShortcut::activated, Button1, &QPushButton::click);
 
@@ -234,6 +243,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::LayoutRequest) disposer();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* bouton = qobject_cast<QPushButton*>(watched);
@@ -256,10 +266,56 @@ void TForm1::disposer() {
     // height beyond it; the picture keeps the rest. A narrower one narrows the box, so it stays whole.
     const int plus = std::max(0, (height() - 920) / 3);
     const int largeur = width();
-    Panel1->setFixedHeight(345 + plus);
-    TrackBar1->setGeometry(0, 294 + plus, std::max(200, largeur - 34), 45);
+    const int largeurBoite = std::max(240, largeur - 648 - 6);
+    // Where the texts fit, the first layout; where they do not, the panel grows down until they do,
+    // leaving the picture some room.
+    const bool lot = !ButtonRetourResultats->isHidden();
+    const int hauteurEtat = std::max(lot ? 20 : 64, LabelEtat->heightForWidth(240));
+    const int basGauche = 224 + hauteurEtat + (lot ? 2 + 20 + 2 + 20 : 0);
+    const int manque = std::max({0, 98 + hauteurBoiteMesures(largeurBoite) - (292 + plus), basGauche - (288 + plus)});
+    const int plusTextes = std::clamp(manque, 0, std::max(0, height() - kPlaceImageMin - 345 - plus));
+    const int haut = plus + plusTextes;
+
+    Panel1->setFixedHeight(345 + haut);
+    TrackBar1->setGeometry(0, 294 + haut, std::max(200, largeur - 34), 45);
     Panel2->setGeometry(568, 12, std::clamp(largeur - 568, 440, 489), 82);
-    GroupBoxMesures->setGeometry(648, 98, std::max(240, largeur - 648 - 6), 194 + plus);
+    GroupBoxMesures->setGeometry(648, 98, largeurBoite, 194 + haut);
+    LabelEtat->setGeometry(400, 224, 240, lot ? std::min(hauteurEtat, 288 + haut - 224 - 44) : 288 + haut - 224);
+    // Hidden, they keep their first places.
+    const int basEtat = lot ? LabelEtat->geometry().bottom() + 1 : 244;
+    ButtonPetalePrecedent->setGeometry(400, basEtat + 2, 119, 20);
+    ButtonPetaleSuivant->setGeometry(521, basEtat + 2, 119, 20);
+    ButtonRetourResultats->setGeometry(400, basEtat + 24, 240, 20);
+}
+
+int TForm1::hauteurBoiteMesures(int largeur) const {
+    // The memo's text laid out line by line as the memo lays it out, at the width it has without a scroll bar.
+    const QMargins titre = GroupBoxMesures->contentsMargins();
+    const QMargins marges = GroupBoxMesures->layout()->contentsMargins();
+    const int bord = 2 * MemoMesures->frameWidth();
+    const int largeurVue = largeur - titre.left() - titre.right() - marges.left() - marges.right() - bord;
+    const QTextDocument* memo = MemoMesures->document();
+    const qreal marge = memo->documentMargin();
+    int texte = 0;
+    for (const QString& ligne : MemoMesures->toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout bloc(ligne, memo->defaultFont());
+        bloc.setTextOption(memo->defaultTextOption());
+        bloc.beginLayout();
+        qreal y = 0;
+        for (QTextLine l = bloc.createLine(); l.isValid(); l = bloc.createLine()) {
+            l.setLeadingIncluded(true);
+            l.setLineWidth(largeurVue - 2 * marge);
+            l.setPosition(QPointF(marge, y));
+            y += l.height();
+            if (l.leading() < 0) y += std::ceil(l.leading());
+        }
+        bloc.endLayout();
+        texte += static_cast<int>(bloc.boundingRect().bottom());
+    }
+    texte += static_cast<int>(std::ceil(marge));  // the last block's bottom margin
+    // The memo scrolls once its blocks, bottom margin included, pass its height less the top margin.
+    const int vue = texte + static_cast<int>(std::ceil(marge)) + 1;
+    return vue + titre.top() + titre.bottom() + marges.top() + marges.bottom() + bord;
 }
 
 void TForm1::noteFocusWindow(QWindow* window) {
@@ -341,6 +397,7 @@ void TForm1::montrerDecoupe(int petales, const QStringList& avertissements) {
     lignes << avertissements;
     LabelEtat->setText(lignes.join(QLatin1Char('\n')));
     LabelEtat->setToolTip(lignes.join(QLatin1Char('\n')));
+    disposer();
 }
 
 void TForm1::Button8Click() {
@@ -500,8 +557,7 @@ void TForm1::majBoutonsDuLot() {
     for (QPushButton* b : {ButtonPetalePrecedent, ButtonPetaleSuivant, ButtonRetourResultats}) b->setVisible(lot);
     ButtonPetalePrecedent->setEnabled(lot && m_petaleDuLot > 1);
     ButtonPetaleSuivant->setEnabled(lot && m_petaleDuLot < total);
-    // The line above leaves them room.
-    LabelEtat->setFixedHeight(lot ? 24 : 64);
+    disposer();
 }
 
 void TForm1::ButtonPetalePrecedentClick() {

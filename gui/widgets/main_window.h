@@ -132,6 +132,8 @@ private:
     void cliqueCarte(QPointF point);
     // Places the panel's controls for the window's size.
     void disposer();
+    // The height the values box needs, at `largeur`, to show its whole text without a scroll bar.
+    int hauteurBoiteMesures(int largeur) const;
     // The batch's buttons shown while one of its petals is corrected, hidden otherwise.
     void majBoutonsDuLot();
 

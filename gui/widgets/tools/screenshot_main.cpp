@@ -4,7 +4,7 @@
 // the batch of all the petals, a moment after it started; "carte": the map of the petals after the cut,
 // PETAL_INDEX then being the zoom; "lot": the batch's petal PETAL_INDEX + 1
 // corrected through "Corriger un pétale", then opened again, with the results window beside
-// OUT.png as OUT-resultats.png).
+// OUT.png as OUT-resultats.png). WIDTHxHEIGHT sizes the window, 1091x920 when not given.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -28,24 +28,37 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corolane"));
     chargerPoliceTahoma();
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png [correction|batch|carte]\n");
+    QString mode;
+    QSize taille;
+    for (int i = 5; i < argc; ++i) {
+        const QStringList wh = QString::fromLocal8Bit(argv[i]).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            taille = QSize(wh[0].toInt(), wh[1].toInt());
+        else if (mode.isEmpty())
+            mode = QString::fromLocal8Bit(argv[i]);
+        else
+            argc = 0;
+    }
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: gui_screenshot PROGRAM_FOLDER SCAN.jpg PETAL_INDEX OUT.png "
+                             "[correction|batch|carte|lot] [WIDTHxHEIGHT]\n");
         return 2;
     }
     const QString direxe = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString scan = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const QString out = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
     const int index = QString::fromLocal8Bit(argv[3]).toInt();
-    const bool correction = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("correction");
-    const bool batch = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("batch");
-    const bool carte = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("carte");
-    const bool lot = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("lot");
+    const bool correction = mode == QStringLiteral("correction");
+    const bool batch = mode == QStringLiteral("batch");
+    const bool carte = mode == QStringLiteral("carte");
+    const bool lot = mode == QStringLiteral("lot");
     QDir::setCurrent(direxe);
 
     ScriptedDialogs dialogs;
     ConsoleRunner runner(direxe);
     TForm1 form(direxe, runner, dialogs);
     runner.setParentWindow(&form);
+    if (taille.isValid()) form.resize(taille);
     form.show();
 
     int status = 0;
