@@ -4,7 +4,8 @@
 Usage: whole_run_bench.py PROGRAM_FOLDER [--baseline OTHER_PROGRAM_FOLDER] [--runs N] CROP...
 
 Each crop is measured by `petales CROP` in a scratch folder with the folder's own outside
-programs, on all cores, N times (default 5); the table gives the median and the best run. The bare
+programs, on all cores, N times (default 5); the table gives the median and the best run. With a baseline folder the two
+programs run in turn, run by run, and the baseline's row adds the median of new / baseline over the pairs. The bare
 GrabCut is cv2.grabCut on the crop, labels from the grey threshold as petales sets them (dark
 probable foreground, the rest probable background), 8 iterations; without python3-opencv that
 column is left out (run the script with Debian's /usr/bin/python3 and python3-opencv installed to
@@ -32,17 +33,20 @@ def run_seconds(command, cwd):
     return time.perf_counter() - start
 
 
-def petales_runs(folder, crop, runs):
-    times = []
+def petales_runs(folders, crop, runs):
+    """The runs of each folder's petales on `crop`, taken in turn (A B A B ...) so that a drift of the
+    machine's speed falls on both alike."""
+    times = {folder: [] for folder in folders}
     with tempfile.TemporaryDirectory(prefix="whole_run_bench_") as scratch:
         name = os.path.basename(crop)
         for _ in range(runs + 1):  # the first warms the caches and is not counted
-            for entry in os.listdir(scratch):
-                path = os.path.join(scratch, entry)
-                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
-            shutil.copy(crop, os.path.join(scratch, name))
-            times.append(run_seconds([os.path.join(folder, "petales"), name], scratch))
-    return times[1:]
+            for folder in folders:
+                for entry in os.listdir(scratch):
+                    path = os.path.join(scratch, entry)
+                    shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                shutil.copy(crop, os.path.join(scratch, name))
+                times[folder].append(run_seconds([os.path.join(folder, "petales"), name], scratch))
+    return {folder: t[1:] for folder, t in times.items()}
 
 
 def bare_grabcut(crop, runs):
@@ -83,15 +87,22 @@ def main():
     args = parser.parse_args()
     folders = [("new", args.folder)] + ([("baseline", args.baseline)] if args.baseline else [])
 
-    print(f"{'crop':44} {'program':9} {'median':>8} {'best':>8} {'cv2 best':>9} {'best/cv2':>9}")
+    print(f"{'crop':44} {'program':9} {'median':>8} {'best':>8} {'cv2 best':>9} {'best/cv2':>9} {'paired':>7}")
     for crop in args.crops:
         bare = bare_grabcut(crop, 3)
+        runs = petales_runs([folder for _, folder in folders], crop, args.runs)
         for label, folder in folders:
-            times = petales_runs(folder, crop, args.runs)
+            times = runs[folder]
             best = min(times)
             ratio = f"{best / min(bare):9.2f}" if bare else f"{'-':>9}"
             bare_text = f"{min(bare):9.3f}" if bare else f"{'-':>9}"
-            print(f"{os.path.basename(crop):44} {label:9} {statistics.median(times):8.3f} {best:8.3f} {bare_text} {ratio}")
+            # The median of new / baseline run by run, on the baseline's row.
+            paired = f"{'-':>7}"
+            if label == "baseline":
+                new_times = runs[folders[0][1]]
+                paired = f"{statistics.median(a / b for a, b in zip(new_times, times)):7.3f}"
+            print(f"{os.path.basename(crop):44} {label:9} {statistics.median(times):8.3f} {best:8.3f} {bare_text} {ratio} "
+                  f"{paired}")
     for label, folder in folders:
         counts = []
         for program in PROGRAMS:

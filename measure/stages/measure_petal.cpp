@@ -19,11 +19,18 @@
 
 namespace petales {
 
-void SegmenterProgram::leaveClawImage(const Workspace& ws, const cv::Mat&, const cv::Mat&) {
+void SegmenterProgram::startClawImage(const Workspace& ws) {
     // An answer left by an earlier petal must not be measured as this one's.
     removeWorkingFile(ws, kClawImageFile);
     removeWorkingFile(ws, kClawOverlayFile);
-    runOutsideProgram(kSegmenterProgram);
+    // Our lines so far must be out before the script's own.
+    ws.out.flush();
+    m_running = std::async(std::launch::async, [] { runOutsideProgram(kSegmenterProgram); });
+}
+
+void SegmenterProgram::leaveClawImage(const Workspace& ws, const cv::Mat&, const cv::Mat&) {
+    if (!m_running.valid()) startClawImage(ws);
+    m_running.get();
 }
 
 void ClawCut::leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) {
@@ -182,17 +189,22 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
     // method's own resolution the working copy is written as it always was.
     writeImage(ws, kImageFile, inputImage, sizes.dpi == corolane::kReferenceDpi ? 0 : sizes.dpi);
 
+    // GrabCut runs while the segmentation script works on IMAGE.jpg; it writes and prints nothing
+    // until the script has ended, so the files, the lines and their order are those of the two
+    // one after the other.
+    claw.startClawImage(ws);
+    SurroundCut cut = cutSurround(ws, inputImage, kept);
     Outcome<cv::Mat> clawImage;
     if (!claw.needsPetalMask()) {
         clawImage = clawImageOf(ws, inputImage, claw, cv::Mat());
         if (!clawImage) return stopped(RunEnd::BadInput, clawImage.error);
     }
-    done("IMAGE.jpg, claw image");
+    done("IMAGE.jpg, GrabCut beside the claw image");
 
-    Outcome<PetalMasks> segmented = segmentSurround(ws, inputImage, kept);
+    Outcome<PetalMasks> segmented = leaveSurround(ws, inputImage, kept, std::move(cut));
     if (!segmented) return stopped(RunEnd::BadInput, segmented.error);
     PetalMasks& masks = *segmented.value;
-    done("grey, dark pixels, GrabCut, petal mask");
+    done("grey, dark pixels, petal mask");
     if (given) {
         const cv::Mat segmenterClaw = claw.needsPetalMask() ? cv::Mat() : *clawImage.value;
         const std::string why =

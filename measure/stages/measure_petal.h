@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ public:
     virtual ~ClawSource() = default;
     /// True when the claw is made from the petal mask, so it comes after GrabCut.
     virtual bool needsPetalMask() const = 0;
+    /// Starts making the claw image, for a source that may work while the petal is segmented;
+    /// leaveClawImage then waits for it. Nothing by default.
+    virtual void startClawImage(const Workspace& ws) { (void)ws; }
     /// `petalMask` is empty unless needsPetalMask().
     virtual void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) = 0;
     /// The line the botanist drew, when the claw is cut along one.
@@ -41,11 +45,16 @@ public:
 };
 
 /// The segmentation script "lance_semantic2.bat"; an earlier petal's claw files are removed
-/// first, so a script that leaves nothing is noticed.
+/// first, so a script that leaves nothing is noticed. Started, it runs on a thread of its own
+/// (it reads only IMAGE.jpg); it is waited for before its files are read, and on destruction.
 class SegmenterProgram : public ClawSource {
 public:
     bool needsPetalMask() const override { return false; }
+    void startClawImage(const Workspace& ws) override;
     void leaveClawImage(const Workspace& ws, const cv::Mat& inputImage, const cv::Mat& petalMask) override;
+
+private:
+    std::future<void> m_running;  // its destructor waits for the script
 };
 
 /// The claw on the base's side of the line through `a` and `b` (see clawFromCut).

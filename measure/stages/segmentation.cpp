@@ -1,6 +1,8 @@
 #include "segmentation.h"
 
 #include <opencv2/imgproc.hpp>
+#include <optional>
+#include <utility>
 
 #include "contours.h"
 #include "grab_cut.h"
@@ -64,36 +66,47 @@ Outcome<cv::Mat> runGrabCut(const cv::Mat& inputImage, const cv::Mat& darkMask) 
     return Outcome<cv::Mat>::success((labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD));
 }
 
-Outcome<PetalMasks> segmentSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept) {
+SurroundCut cutSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept) {
+    SurroundCut c;
+    cv::cvtColor(inputImage, c.greyImage, cv::COLOR_BGR2GRAY);
+    c.darkMask = darkPixels(c.greyImage);
+    c.labelKindsProblem = checkLabelKinds(c.darkMask);
+    if (!c.labelKindsProblem.empty()) return c;
+    std::optional<cv::Mat> reused;
+    if (kept == KeptSegmentation::Reuse) reused = readSegmentationCopy(ws, inputImage);
+    c.reused = reused.has_value();
+    c.foreground = reused ? Outcome<cv::Mat>::success(*reused) : runGrabCut(inputImage, c.darkMask);
+    return c;
+}
+
+Outcome<PetalMasks> leaveSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept,
+                                  SurroundCut c) {
     PetalMasks m;
-    cv::cvtColor(inputImage, m.greyImage, cv::COLOR_BGR2GRAY);
+    m.greyImage = std::move(c.greyImage);
     writeImage(ws, kGreyFile, m.greyImage);
-    m.darkMask = darkPixels(m.greyImage);
+    m.darkMask = std::move(c.darkMask);
     writeImage(ws, kBwFile, m.darkMask);
     writeImage(ws, kBw2File, m.darkMask);
     ws.out << kBeforeLabels << std::endl;
 
-    if (std::string why = checkLabelKinds(m.darkMask); !why.empty()) return Outcome<PetalMasks>::failure(why);
+    if (!c.labelKindsProblem.empty()) return Outcome<PetalMasks>::failure(c.labelKindsProblem);
 
     ws.out << kBeforeGrabCut << std::endl;
-    std::optional<cv::Mat> reused;
-    if (kept == KeptSegmentation::Reuse) reused = readSegmentationCopy(ws, inputImage);
-    if (reused) {
-        m.grabCutForeground = *reused;
-    } else {
-        Outcome<cv::Mat> foreground = runGrabCut(inputImage, m.darkMask);
-        if (!foreground) return Outcome<PetalMasks>::failure(foreground.error);
-        m.grabCutForeground = *foreground.value;
-        // Only a faster re-measure depends on the copy: the run goes on without it.
-        if (kept != KeptSegmentation::None && !writeSegmentationCopy(ws, inputImage, m.grabCutForeground))
-            ws.err << kCopyNotKept << ws.file(kSegmentationCopyFile).string() << std::endl;
-    }
+    if (!c.foreground) return Outcome<PetalMasks>::failure(c.foreground.error);
+    m.grabCutForeground = std::move(*c.foreground.value);
+    // Only a faster re-measure depends on the copy: the run goes on without it.
+    if (!c.reused && kept != KeptSegmentation::None && !writeSegmentationCopy(ws, inputImage, m.grabCutForeground))
+        ws.err << kCopyNotKept << ws.file(kSegmentationCopyFile).string() << std::endl;
 
     ws.out << kAfterGrabCut << std::endl;
     writeImage(ws, kGrabCutFile, m.grabCutForeground);
     cv::bitwise_not(m.grabCutForeground, m.petalMask);
     writeImage(ws, kBwFile, m.petalMask);
     return Outcome<PetalMasks>::success(std::move(m));
+}
+
+Outcome<PetalMasks> segmentSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept) {
+    return leaveSurround(ws, inputImage, kept, cutSurround(ws, inputImage, kept));
 }
 
 void cutOutClaw(const Workspace& ws, PetalMasks& m, const cv::Mat& clawImage, int clawMargin) {

@@ -48,6 +48,25 @@ enum class KeptSegmentation {
     Reuse,  // taken from the copy when it was made from the same pixels, else as Renew
 };
 
+/// What the surround's segmentation works out before it writes or prints anything, so it can
+/// run while the segmentation script works on the same input and still leave its files and
+/// lines after the script's, as when the two run one after the other.
+struct SurroundCut {
+    cv::Mat greyImage;
+    cv::Mat darkMask;
+    std::string labelKindsProblem;  // GrabCut was not run when set
+    bool reused = false;            // the foreground is the kept copy's
+    Outcome<cv::Mat> foreground;
+};
+
+/// The grey image, the dark pixels and GrabCut's foreground (or the kept copy's, for Reuse),
+/// with nothing written and nothing printed.
+SurroundCut cutSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept);
+
+/// The files and lines of segmentSurround for a cut made by cutSurround, in the same order.
+Outcome<PetalMasks> leaveSurround(const Workspace& ws, const cv::Mat& inputImage, KeptSegmentation kept,
+                                  SurroundCut cut);
+
 /// The petal without the claw: the grey image, the dark-pixel mask and GrabCut's petal, with
 /// "gray.bmp", "bw.jpg", "bw2.jpg", "grabcut.jpg", "bw.jpg" again and the lines "aa", "bb",
 /// "cc". The claw fields stay empty (see cutOutClaw). Fails, before GrabCut, when one label

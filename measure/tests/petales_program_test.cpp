@@ -427,6 +427,38 @@ TEST(PetalesRun, NoClawEndsWithStatusOneAfterTheClasses) {
     EXPECT_EQ(f.dir.read(kResultsFile), "earlier");
 }
 
+// GrabCut works while the segmentation script runs, yet a slow script that prints late still
+// prints before "aa" and finds none of the segmentation's files; one that leaves no claw image
+// stops the run before any of them is written.
+TEST(PetalesRun, ASlowSegmenterSeesTheFolderAsIfItRanAlone) {
+    const std::string segmentationFiles[] = {kGreyFile, kBwFile, kBw2File, kGrabCutFile, kSegmentationCopyFile};
+    for (const bool leavesClaw : {true, false}) {
+        SCOPED_TRACE(leavesClaw ? "claw left" : "no claw left");
+        ProgramFolder f;
+        f.image("petal.png", petalScan(false));
+        f.standardPrograms(clawImage(), kAnswer);
+        f.script(kSegmenterProgram, std::string("sleep 0.5\nls > seen.txt\necho segmenter done\n") +
+                                        (leavesClaw ? "cp claw_fixture.png IMAGERES_ONGLET.jpg\n" : ""));
+        const RunResult r = f.run("petal.png");
+        const std::string seen = f.dir.read("seen.txt");
+        EXPECT_NE(seen.find(kImageFile), std::string::npos);
+        for (const std::string& name : segmentationFiles) EXPECT_EQ(seen.find(name), std::string::npos) << name;
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_GE(out.size(), 2u) << r.out;
+        EXPECT_EQ(out[1], "segmenter done");
+        if (leavesClaw) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            ASSERT_GE(out.size(), 5u);
+            EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.begin() + 5),
+                      (std::vector<std::string>{"aa", "bb", "cc"}));
+        } else {
+            EXPECT_EQ(r.status, kExitBadInput);
+            EXPECT_EQ(out.size(), 2u) << r.out;
+            for (const std::string& name : segmentationFiles) EXPECT_FALSE(f.dir.has(name)) << name;
+        }
+    }
+}
+
 TEST(PetalesRun, UnwritableResultsFileIsStatusThree) {
     ProgramFolder f;
     fs::create_directory(f.dir / kResultsFile);
