@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "file_ops.h"
 #include "process_runner.h"
+#include "provenance.h"
 #include "tool_protocol.h"
 #include "petal_values.h"
 #include "results_zip.h"
@@ -150,14 +151,9 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
     const bool avecArchive = arbre != lot;
     const QString res = avecArchive ? staged.path() + QLatin1Char('/') + QLatin1String(kDossierResultats) : staged.path();
     classerSortiesPetale(workDir, res, n);
-    {
-        QFile f(fichierCorrection(res, n));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texteCorrection(correction)) < 0 ||
-            !f.flush()) {
-            r.erreur = QStringLiteral("Impossible d'écrire %1 : %2")
-                           .arg(QDir::toNativeSeparators(fichierCorrection(lot, n)), f.errorString());
-            return r;
-        }
+    if (!ecrireFichierEntier(fichierCorrection(res, n), texteCorrection(correction), &erreur)) {
+        r.erreur = QStringLiteral("Impossible d'écrire %1 : %2").arg(QDir::toNativeSeparators(fichierCorrection(lot, n)), erreur);
+        return r;
     }
 
     ResultsModel m = model;
@@ -174,8 +170,19 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
         p.raison = m.raisons.value(p.numero, QStringLiteral("(raison donnée par le lot non gardée dans le dossier)"));
     r.avertissements = pictures.forScan(res)->draw(m, r.bilan, nullptr);
 
-    // PROVENANCE: provenance.json is rewritten here, in the staged folder before the archive,
-    // once the provenance writer (gui/batch/provenance.*) is on this branch.
+    // provenance.json, when the batch wrote one, gets the petal's new status and its points.
+    if (std::optional<Provenance> p = lireProvenance(res)) {
+        for (ProvenancePetale& e : p->petales) {
+            if (e.numero != n) continue;
+            e.statut = QString::fromUtf8(kStatutOk);
+            for (const PetaleSansValeurs& s : r.bilan.sansValeurs)
+                if (s.numero == n) e.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
+        }
+        if (!writeProvenance(res, *p, &erreur)) {
+            r.erreur = QStringLiteral("Impossible d'écrire provenance.json dans %1 : %2").arg(QDir::toNativeSeparators(lot), erreur);
+            return r;
+        }
+    }
 
     if (avecArchive) {
         const QString zip = staged.path() + QLatin1Char('/') + QLatin1String(kArchiveZip);

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
@@ -538,6 +539,14 @@ TEST(BatchEndToEnd, CorrectingOnePetalFromTheCommandLine) {
                                       "],\"date\":\""))
         << correction.toStdString();
     EXPECT_EQ(zipEntry(lot + "/resultats.zip", "PETALE2/correction.json"), correction);
+    // provenance.json records the points given, in the folder and in its archive.
+    const QJsonObject provenance = QJsonDocument::fromJson(after.value("RESULTATS/provenance.json")).object();
+    const QJsonObject deux = provenance.value("petales").toArray().at(1).toObject();
+    EXPECT_EQ(deux.value("statut").toString(), "ok");
+    EXPECT_EQ(deux.value("correction").toObject().value("apex").toArray(), (QJsonArray{apex.x(), apex.y()}));
+    EXPECT_EQ(deux.value("correction").toObject().value("base").toArray(), (QJsonArray{ends.base.x(), ends.base.y()}));
+    EXPECT_TRUE(provenance.value("petales").toArray().at(0).toObject().value("correction").toObject().isEmpty());
+    EXPECT_EQ(zipEntry(lot + "/resultats.zip", "provenance.json"), after.value("RESULTATS/provenance.json"));
     EXPECT_EQ(zipEntry(lot + "/resultats.zip", "resultats_complets.csv"), after.value("RESULTATS/resultats_complets.csv"));
 
     const QStringList was = lines(before.value("RESULTATS/resultats_complets.csv"));
