@@ -3,12 +3,14 @@
 // for petales).
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include "outcome.h"
 
-inline constexpr const char* kBatchUsage =
-    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+inline constexpr const char* kBatchUsage = QT_TRANSLATE_NOOP(
+    "corolane-batch",
+    "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
@@ -26,6 +28,7 @@ inline constexpr const char* kBatchUsage =
     "                  un F.csv existant n'est remplacé que vide ou écrit par corolane-batch,\n"
     "                  jamais quand c'est un scan de la commande\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
+    "  --lang en|fr    la langue des messages (par défaut : anglais sous une locale anglaise, sinon français)\n"
     "\n"
     "Avec --correct, le pétale PETALE<N> d'un lot terminé est mesuré à nouveau à partir des points\n"
     "donnés (en pixels de son image) : seul son dossier change parmi ceux des pétales ;\n"
@@ -37,7 +40,7 @@ inline constexpr const char* kBatchUsage =
     "terminés ; le tableau est écrit pour les scans terminés.\n"
     "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon, 2 pour une erreur d'usage\n"
     "(option, -o qui n'est pas un dossier, tableau refusé), 3 quand un fichier ou un dossier de\n"
-    "résultats n'a pas pu être écrit (disque plein, dossier protégé), 128 + n après le signal n.\n";
+    "résultats n'a pas pu être écrit (disque plein, dossier protégé), 128 + n après le signal n.\n");
 
 struct BatchOptions {
     QStringList scans;
@@ -46,6 +49,7 @@ struct BatchOptions {
     QString outputDir;    // -o; empty: the current folder
     QString table;        // --table; empty: none
     bool help = false;
+    QString langue;       // --lang en|fr; empty: from the locale
 };
 
 /// The arguments after the program's name; `defaultWorkers` when -j is not given. Fails with the

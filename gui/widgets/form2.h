@@ -15,7 +15,7 @@ class PlotsWindow;
 class PreparationZip;
 class UserDialogs;
 
-inline constexpr const char* kBoutonGraphiques = "Voir les graphiques";
+inline constexpr const char* kBoutonGraphiques = QT_TRANSLATE_NOOP("TForm2", "Voir les graphiques");
 
 class TForm2 : public QDialog {
     Q_OBJECT
