@@ -1,5 +1,6 @@
 #include "batch_run.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,22 +56,22 @@ bool ecrireResultatsComplets(const QStringList& lignes, const QString& path, QSt
 QString messageSansValeurs(const BilanBatch& bilan) {
     QString s =
         bilan.sansValeurs.size() == 1
-            ? QStringLiteral("Aucune valeur n'a pu être lue pour ce pétale :")
-            : QStringLiteral("Aucune valeur n'a pu être lue pour ces %1 pétales :").arg(bilan.sansValeurs.size());
+            ? QCoreApplication::translate("BatchRun", "Aucune valeur n'a pu être lue pour ce pétale :")
+            : QCoreApplication::translate("BatchRun", "Aucune valeur n'a pu être lue pour ces %1 pétales :").arg(bilan.sansValeurs.size());
     for (const PetaleSansValeurs& p : bilan.sansValeurs) {
-        s += QStringLiteral("\nPétale %1 : %2").arg(p.numero).arg(p.fichier);
+        s += QCoreApplication::translate("BatchRun", "\nPétale %1 : %2").arg(p.numero).arg(p.fichier);
         if (!p.raison.isEmpty()) s += QStringLiteral(" : ") + p.raison;
     }
     return s;
 }
 
 QString messageEcritureImpossible(const BilanBatch& bilan) {
-    return QStringLiteral("Impossible d'écrire le fichier des résultats complets « %1 » : %2")
+    return QCoreApplication::translate("BatchRun", "Impossible d'écrire le fichier des résultats complets « %1 » : %2")
         .arg(QDir::toNativeSeparators(bilan.fichierResultats), bilan.erreur);
 }
 
 QString lignePetalesMesures(const BilanBatch& bilan) {
-    return QStringLiteral("%1 / %2 pétales mesurés").arg(bilan.nombreMesures).arg(bilan.nombrePetales);
+    return QCoreApplication::translate("BatchRun", "%1 / %2 pétales mesurés").arg(bilan.nombreMesures).arg(bilan.nombrePetales);
 }
 
 QString texteDuree(qint64 ms) {
@@ -81,11 +82,11 @@ QString texteDuree(qint64 ms) {
 }
 
 QString ligneProgression(const PetaleTermine& t) {
-    QString s = QStringLiteral("Pétale %1 / %2 : %3 (%4 écoulées")
+    QString s = QCoreApplication::translate("BatchRun", "Pétale %1 / %2 : %3 (%4 écoulées")
                     .arg(t.termines)
                     .arg(t.total)
                     .arg(QFileInfo(t.photo).fileName(), texteDuree(t.ecouleMs));
-    if (t.termines < t.total && t.resteMs >= 0) s += QStringLiteral(", reste environ %1").arg(texteDuree(t.resteMs));
+    if (t.termines < t.total && t.resteMs >= 0) s += QCoreApplication::translate("BatchRun", ", reste environ %1").arg(texteDuree(t.resteMs));
     return s + QLatin1Char(')');
 }
 
@@ -237,7 +238,7 @@ BilanBatch BatchRun::run() {
         if (!d->isValid()) {
             BilanBatch bilan;
             bilan.nombrePetales = total;
-            bilan.echec = QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+            bilan.echec = QCoreApplication::translate("BatchRun", "Impossible de créer un dossier de travail dans %1 : %2")
                               .arg(QDir::toNativeSeparators(racine), d->errorString());
             return bilan;
         }
@@ -272,7 +273,7 @@ BilanBatch BatchRun::run() {
             RunRequest req;
             req.program = programme;
             req.arguments = QStringList{photo};
-            req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
+            req.title = QCoreApplication::translate("BatchRun", "Pétale %1 / %2").arg(n).arg(total);
             req.keepOpenOnFailure = false;
             req.hideWindow = false;
             req.workingDirectory = travail;

@@ -2,6 +2,183 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="fr_FR">
   <context>
+    <name>BatchCorrection</name>
+    <message>
+      <source>Largeur %1 mm, longueur %2 mm, sans onglet %3 mm</source>
+      <translation>Width %1 mm, length %2 mm, without claw %3 mm</translation>
+    </message>
+    <message>
+      <source>, corrigé</source>
+      <translation>, corrected</translation>
+    </message>
+  </context>
+  <context>
+    <name>BatchPipeline</name>
+    <message>
+      <source>arrêt brutal</source>
+      <translation>crashed</translation>
+    </message>
+    <message>
+      <source>statut %1</source>
+      <translation>status %1</translation>
+    </message>
+    <message>
+      <source>La découpe du scan %1 a échoué (%2) : pétales non écrits : %3</source>
+      <translation>The cutting of scan %1 failed (%2): petals not written: %3</translation>
+    </message>
+    <message>
+      <source>La découpe du scan %1 a échoué (%2)%3</source>
+      <translation>The cutting of scan %1 failed (%2)%3</translation>
+    </message>
+    <message>
+      <source>Interrompu</source>
+      <translation>Interrupted</translation>
+    </message>
+    <message>
+      <source>Impossible de créer le dossier des résultats à côté de %1 : %2</source>
+      <translation>Cannot create the results folder beside %1: %2</translation>
+    </message>
+    <message>
+      <source>Scan introuvable : %1</source>
+      <translation>Scan not found: %1</translation>
+    </message>
+    <message>
+      <source>Le scan %1 est dans le dossier de ses résultats %2, qui est remplacé : placez-le ailleurs</source>
+      <translation>Scan %1 is in the folder of its results %2, which is replaced: put it somewhere else</translation>
+    </message>
+    <message>
+      <source>Impossible de créer un dossier de travail dans %1 : %2</source>
+      <translation>Cannot create a working folder in %1: %2</translation>
+    </message>
+    <message>
+      <source>Impossible de copier le scan %1 vers %2</source>
+      <translation>Cannot copy the scan %1 to %2</translation>
+    </message>
+    <message>
+      <source>Découpe de %1</source>
+      <translation>Cutting %1</translation>
+    </message>
+    <message>
+      <source>Impossible de lancer l'outil de découpe %1</source>
+      <translation>Cannot start the cutting tool %1</translation>
+    </message>
+    <message>
+      <source>Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale assez grand sur fond sombre)</source>
+      <translation>No petal was cut from scan %1 (unreadable image, or no petal large enough on a dark background)</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire l'archive « %1 » : %2</source>
+      <translation>Cannot write the archive “%1”: %2</translation>
+    </message>
+    <message>
+      <source>Impossible de mettre les résultats en place dans %1 : %2</source>
+      <translation>Cannot put the results in place in %1: %2</translation>
+    </message>
+    <message>
+      <source>Aucun pétale du scan %1 n'a pu être mesuré</source>
+      <translation>No petal of scan %1 could be measured</translation>
+    </message>
+  </context>
+  <context>
+    <name>BatchPlots</name>
+    <message>
+      <source>Largeur</source>
+      <translation>Width</translation>
+    </message>
+    <message>
+      <source>Largeur (mm)</source>
+      <translation>Width (mm)</translation>
+    </message>
+    <message>
+      <source>Longueur</source>
+      <translation>Length</translation>
+    </message>
+    <message>
+      <source>Longueur (mm)</source>
+      <translation>Length (mm)</translation>
+    </message>
+    <message>
+      <source>Longueur sans onglet</source>
+      <translation>Length without claw</translation>
+    </message>
+    <message>
+      <source>Longueur sans onglet (mm)</source>
+      <translation>Length without claw (mm)</translation>
+    </message>
+    <message>
+      <source>Longueur de l'onglet</source>
+      <translation>Claw length</translation>
+    </message>
+    <message>
+      <source>Longueur de l'onglet (mm)</source>
+      <translation>Claw length (mm)</translation>
+    </message>
+    <message>
+      <source>Forme ovale, obovale, elliptique</source>
+      <translation>Shape ovate, obovate, elliptic</translation>
+    </message>
+    <message>
+      <source>Forme large, étroit, orbiculaire</source>
+      <translation>Shape wide, narrow, orbicular</translation>
+    </message>
+    <message>
+      <source>Forme oblong</source>
+      <translation>Shape oblong</translation>
+    </message>
+    <message>
+      <source>Aucune valeur</source>
+      <translation>No value</translation>
+    </message>
+    <message>
+      <source>Une seule valeur</source>
+      <translation>A single value</translation>
+    </message>
+    <message>
+      <source>Longueur en fonction de la largeur</source>
+      <translation>Length against width</translation>
+    </message>
+    <message>
+      <source>Contour : %1</source>
+      <translation>Outline: %1</translation>
+    </message>
+    <message>
+      <source>sans classe</source>
+      <translation>no class</translation>
+    </message>
+    <message>
+      <source>Pas assez de pétales avec une largeur et une longueur</source>
+      <translation>Not enough petals with a width and a length</translation>
+    </message>
+    <message>
+      <source>Classes de forme</source>
+      <translation>Shape classes</translation>
+    </message>
+    <message>
+      <source>Classe</source>
+      <translation>Class</translation>
+    </message>
+    <message>
+      <source>Nombre de pétales</source>
+      <translation>Number of petals</translation>
+    </message>
+    <message>
+      <source>Pas assez de pétales mesurés pour tracer les graphiques : %1 pétale%2 avec des valeurs, il en faut au moins 2.</source>
+      <translation>Not enough petals measured to draw the plots: %1 petal%2 with values, at least 2 are needed.</translation>
+    </message>
+    <message>
+      <source>Mesures des pétales : %1 pétale%2 avec des valeurs sur %3</source>
+      <translation>Petal measurements: %1 petal%2 with values out of %3</translation>
+    </message>
+    <message>
+      <source>Impossible de tracer les graphiques « %1 » : pas d'application graphique</source>
+      <translation>Cannot draw the plots “%1”: no graphical application</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire les graphiques « %1 » : %2</source>
+      <translation>Cannot write the plots “%1”: %2</translation>
+    </message>
+  </context>
+  <context>
     <name>BatchProgress</name>
     <message>
       <source>Mesure de tous les pétales</source>
@@ -17,10 +194,90 @@
     </message>
   </context>
   <context>
+    <name>BatchRun</name>
+    <message>
+      <source>Aucune valeur n'a pu être lue pour ce pétale :</source>
+      <translation>No value could be read for this petal:</translation>
+    </message>
+    <message>
+      <source>Aucune valeur n'a pu être lue pour ces %1 pétales :</source>
+      <translation>No value could be read for these %1 petals:</translation>
+    </message>
+    <message>
+      <source>
+Pétale %1 : %2</source>
+      <translation>
+Petal %1: %2</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire le fichier des résultats complets « %1 » : %2</source>
+      <translation>Cannot write the complete results file “%1”: %2</translation>
+    </message>
+    <message>
+      <source>%1 / %2 pétales mesurés</source>
+      <translation>%1 / %2 petals measured</translation>
+    </message>
+    <message>
+      <source>Pétale %1 / %2 : %3 (%4 écoulées</source>
+      <translation>Petal %1 / %2: %3 (%4 elapsed</translation>
+    </message>
+    <message>
+      <source>, reste environ %1</source>
+      <translation>, about %1 left</translation>
+    </message>
+    <message>
+      <source>Impossible de créer un dossier de travail dans %1 : %2</source>
+      <translation>Cannot create a working folder in %1: %2</translation>
+    </message>
+    <message>
+      <source>Pétale %1 / %2</source>
+      <translation>Petal %1 / %2</translation>
+    </message>
+  </context>
+  <context>
     <name>ConsoleRunner</name>
     <message>
       <source>Fermer</source>
       <translation>Close</translation>
+    </message>
+  </context>
+  <context>
+    <name>ContactSheet</name>
+    <message>
+      <source>image absente</source>
+      <translation>image missing</translation>
+    </message>
+    <message>
+      <source>Largeur</source>
+      <translation>Width</translation>
+    </message>
+    <message>
+      <source>Longueur</source>
+      <translation>Length</translation>
+    </message>
+    <message>
+      <source>Longueur sans onglet</source>
+      <translation>Length without claw</translation>
+    </message>
+    <message>
+      <source>Onglet</source>
+      <translation>Claw</translation>
+    </message>
+    <message>
+      <source>(l'outil de mesure n'a rien dit)</source>
+      <translation>(the measuring tool said nothing)</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire la planche « %1 » : %2</source>
+      <translation>Cannot write the contact sheet “%1”: %2</translation>
+    </message>
+    <message>
+      <source>sans valeurs</source>
+      <translation>no values</translation>
+    </message>
+    <message>
+      <source>corrigé</source>
+      <translation>corrected</translation>
     </message>
   </context>
   <context>
@@ -74,10 +331,164 @@
     </message>
   </context>
   <context>
+    <name>PetalCorrection</name>
+    <message>
+      <source>impossible de copier %1</source>
+      <translation>cannot copy %1</translation>
+    </message>
+    <message>
+      <source>Pétale corrigé : </source>
+      <translation>Corrected petal: </translation>
+    </message>
+    <message>
+      <source>Pétales corrigés : </source>
+      <translation>Corrected petals: </translation>
+    </message>
+    <message>
+      <source>Le lot %1 n'a pas de pétale PETALE%2</source>
+      <translation>Batch %1 has no petal PETALE%2</translation>
+    </message>
+    <message>
+      <source>La nouvelle mesure du pétale PETALE%1 n'a donné aucune valeur</source>
+      <translation>The new measurement of petal PETALE%1 gave no value</translation>
+    </message>
+    <message>
+      <source>Impossible de préparer la correction à côté de %1 : %2</source>
+      <translation>Cannot prepare the correction beside %1: %2</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire %1 : %2</source>
+      <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire l'archive « %1 » : %2</source>
+      <translation>Cannot write the archive “%1”: %2</translation>
+    </message>
+    <message>
+      <source>Impossible de mettre la correction en place dans %1 : %2</source>
+      <translation>Cannot put the correction in place in %1: %2</translation>
+    </message>
+    <message>
+      <source>Le pétale PETALE%1 n'a pas d'image à mesurer : %2</source>
+      <translation>Petal PETALE%1 has no image to measure: %2</translation>
+    </message>
+    <message>
+      <source>Impossible de créer un dossier de travail dans %1 : %2</source>
+      <translation>Cannot create a working folder in %1: %2</translation>
+    </message>
+    <message>
+      <source>Impossible de copier %1</source>
+      <translation>Cannot copy %1</translation>
+    </message>
+    <message>
+      <source>Pétale %1</source>
+      <translation>Petal %1</translation>
+    </message>
+    <message>
+      <source>Impossible de lancer l'outil de mesure %1</source>
+      <translation>Cannot start the measuring tool %1</translation>
+    </message>
+    <message>
+      <source>La nouvelle mesure du pétale PETALE%1 a échoué</source>
+      <translation>The new measurement of petal PETALE%1 failed</translation>
+    </message>
+  </context>
+  <context>
+    <name>PetalMap</name>
+    <message>
+      <source>Impossible de tracer la carte des pétales « %1 » : le scan « %2 » est illisible</source>
+      <translation>Cannot draw the petal map “%1”: the scan “%2” is unreadable</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire la carte des pétales « %1 »</source>
+      <translation>Cannot write the petal map “%1”</translation>
+    </message>
+  </context>
+  <context>
     <name>PlotsWindow</name>
     <message>
       <source>Impossible d'afficher les graphiques « %1 » : le fichier est absent ou illisible.</source>
       <translation>Cannot show the plots “%1”: the file is missing or unreadable.</translation>
+    </message>
+  </context>
+  <context>
+    <name>ResultsTable</name>
+    <message>
+      <source>Le tableau %1 est l'un des scans à mesurer : donnez-lui un autre nom</source>
+      <translation>The table %1 is one of the scans to measure: give it another name</translation>
+    </message>
+    <message>
+      <source>Le tableau %1 n'est pas un fichier</source>
+      <translation>The table %1 is not a file</translation>
+    </message>
+    <message>
+      <source>Le tableau %1 ne peut pas être lu : %2</source>
+      <translation>The table %1 cannot be read: %2</translation>
+    </message>
+  </context>
+  <context>
+    <name>ResultsZip</name>
+    <message>
+      <source>fichier protégé</source>
+      <translation>protected file</translation>
+    </message>
+    <message>
+      <source>dossier introuvable</source>
+      <translation>folder not found</translation>
+    </message>
+  </context>
+  <context>
+    <name>Resume</name>
+    <message>
+      <source>Pas assez de valeurs pour calculer !</source>
+      <translation>Not enough values to compute!</translation>
+    </message>
+    <message>
+      <source>Non applicable !</source>
+      <translation>Not applicable!</translation>
+    </message>
+    <message>
+      <source>Maximum : </source>
+      <translation>Maximum: </translation>
+    </message>
+    <message>
+      <source>Minimum : </source>
+      <translation>Minimum: </translation>
+    </message>
+    <message>
+      <source>Moyenne : </source>
+      <translation>Mean: </translation>
+    </message>
+    <message>
+      <source>Ecart max à la moyenne : </source>
+      <translation>Largest deviation from the mean: </translation>
+    </message>
+    <message>
+      <source>Ecart-type : </source>
+      <translation>Standard deviation: </translation>
+    </message>
+  </context>
+  <context>
+    <name>ScanPicture</name>
+    <message>
+      <source>Impossible d'afficher l'image « %1 » : %2</source>
+      <translation>Cannot show the image “%1”: %2</translation>
+    </message>
+    <message>
+      <source>le fichier est absent.</source>
+      <translation>the file is missing.</translation>
+    </message>
+    <message>
+      <source>le fichier n'est pas une image JPEG lisible.</source>
+      <translation>the file is not a readable JPEG image.</translation>
+    </message>
+    <message>
+      <source>l'image fait %1 × %2 pixels, plus que les %3 millions de pixels que l'outil de découpe accepte.</source>
+      <translation>the image is %1 × %2 pixels, more than the %3 million pixels the cutting tool accepts.</translation>
+    </message>
+    <message>
+      <source>son contenu ne peut pas être décodé (fichier tronqué ou endommagé, ou mémoire insuffisante).</source>
+      <translation>its content cannot be decoded (truncated or damaged file, or not enough memory).</translation>
     </message>
   </context>
   <context>
