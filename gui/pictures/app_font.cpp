@@ -30,7 +30,7 @@ QString optionLangue(const QStringList& arguments) {
     return QString();
 }
 
-bool installerLangue(QCoreApplication& app, const QString& langue) {
+bool installerLangue(QCoreApplication& app, const QString& langue, const QString& dossier) {
     if (langue != QLatin1String("en")) {
         (void)installerTraductionQt(app);  // without qt6-translations-l10n, Qt's own texts stay English
         return true;                       // the sources' texts are French
@@ -41,7 +41,7 @@ bool installerLangue(QCoreApplication& app, const QString& langue) {
     else
         delete qt;  // Qt's own texts are English without it
     auto* interface = new QTranslator(&app);
-    if (!interface->load(QStringLiteral("corolane_en"), QCoreApplication::applicationDirPath())) {
+    if (!interface->load(QStringLiteral("corolane_en"), dossier.isEmpty() ? QCoreApplication::applicationDirPath() : dossier)) {
         delete interface;
         return false;
     }

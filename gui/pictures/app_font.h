@@ -20,10 +20,10 @@ QString langueInterface(const QString& choix = QString());
 /// The value of `--lang X` or `--lang=X` among `arguments`; empty when absent.
 QString optionLangue(const QStringList& arguments);
 
-/// Installs the interface's texts in `langue` ("en": corolane_en.qm beside the program, French
-/// being the source texts) and Qt's own texts in the same language. False when the interface's
-/// translation is missing; Qt's own texts are optional.
-bool installerLangue(QCoreApplication& app, const QString& langue);
+/// Installs the interface's texts in `langue` ("en": corolane_en.qm in `dossier`, by default the
+/// program's own folder; French being the source texts) and Qt's own texts in the same language.
+/// False when the interface's translation is missing; Qt's own texts are optional.
+bool installerLangue(QCoreApplication& app, const QString& langue, const QString& dossier = QString());
 
 /// The interface font (Tahoma) at a height of `pixels`, for the pictures the batch draws.
 QFont policeInterface(int pixels, bool gras = false);

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     const bool carte = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("carte");
     const bool lot = argc == 6 && QString::fromLocal8Bit(argv[5]) == QStringLiteral("lot");
     QDir::setCurrent(direxe);
+    // The window in the locale's language, as the program shows it (LANG=en_GB.UTF-8: English).
+    (void)installerLangue(app, langueInterface(), direxe);
 
     ScriptedDialogs dialogs;
     ConsoleRunner runner(direxe);
