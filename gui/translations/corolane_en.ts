@@ -235,6 +235,21 @@ Petal %1: %2</translation>
     </message>
   </context>
   <context>
+    <name>ChildProcess</name>
+    <message>
+      <source>%1 s'est arrêté brutalement.</source>
+      <translation>%1 crashed.</translation>
+    </message>
+    <message>
+      <source>%1 s'est terminé avec le code %2.</source>
+      <translation>%1 ended with code %2.</translation>
+    </message>
+    <message>
+      <source>Impossible de lancer le programme « %1 ».</source>
+      <translation>Cannot start the program “%1”.</translation>
+    </message>
+  </context>
+  <context>
     <name>ConsoleRunner</name>
     <message>
       <source>Fermer</source>
@@ -409,6 +424,13 @@ Petal %1: %2</translation>
     <message>
       <source>Impossible d'afficher les graphiques « %1 » : le fichier est absent ou illisible.</source>
       <translation>Cannot show the plots “%1”: the file is missing or unreadable.</translation>
+    </message>
+  </context>
+  <context>
+    <name>PngWriter</name>
+    <message>
+      <source>image vide</source>
+      <translation>empty image</translation>
     </message>
   </context>
   <context>
