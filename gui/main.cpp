@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corolane"));
     chargerPoliceTahoma();
-    // The interface is French whatever the machine's language: the standard buttons of Qt's
-    // dialogs too, when Qt's translations are installed (qt6-translations-l10n).
-    (void)installerTraductionQt(app);  // without the package, Qt's own texts stay English
+    // French, or English under an English locale or with --lang en; the standard buttons of Qt's
+    // dialogs in the same language when Qt's translations are installed (qt6-translations-l10n).
+    (void)installerLangue(app, langueInterface(optionLangue(app.arguments().mid(1))));
     // The tools read and write by bare names: the working directory must be the program folder,
     // however the program was launched (a per-user folder of links when installed).
     const QString direxe = dossierDuProgramme(QString::fromLocal8Bit(argv[0]), QCoreApplication::applicationDirPath());

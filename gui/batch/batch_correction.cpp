@@ -1,5 +1,6 @@
 #include "batch_correction.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,8 +39,8 @@ QString resumePetale(const PetaleDuLot& petale) {
     const QStringList& v = petale.resultats->valeurs;
     const auto valeur = [&v](int k) { return k < v.size() && !v.at(k).isEmpty() ? v.at(k) : QStringLiteral("?"); };
     const QString texte =
-        QStringLiteral("Largeur %1 mm, longueur %2 mm, sans onglet %3 mm").arg(valeur(0), valeur(1), valeur(2));
-    return petale.corrige ? texte + QStringLiteral(", corrigé") : texte;
+        QCoreApplication::translate("BatchCorrection", "Largeur %1 mm, longueur %2 mm, sans onglet %3 mm").arg(valeur(0), valeur(1), valeur(2));
+    return petale.corrige ? texte + QCoreApplication::translate("BatchCorrection", ", corrigé") : texte;
 }
 
 BilanBatch appliquerCorrection(ResultsModel& model, const QString& workDir, const QString& resultsDir, int n) {

@@ -1,6 +1,7 @@
 #include "batch_pipeline.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -60,13 +61,13 @@ QString messageDecoupeEchouee(const QString& scan, const RunResult& decoupe) {
         if (ligne.startsWith(QLatin1String(kCropNonEcrit)) && image.startsWith(QLatin1String(kDossierPetales) + '/'))
             crops << image;
     }
-    const QString fin = decoupe.crashed ? QStringLiteral("arrêt brutal")
-                                        : QStringLiteral("statut %1").arg(decoupe.exitCode);
+    const QString fin = decoupe.crashed ? QCoreApplication::translate("BatchPipeline", "arrêt brutal")
+                                        : QCoreApplication::translate("BatchPipeline", "statut %1").arg(decoupe.exitCode);
     if (!crops.isEmpty())
-        return QStringLiteral("La découpe du scan %1 a échoué (%2) : pétales non écrits : %3")
+        return QCoreApplication::translate("BatchPipeline", "La découpe du scan %1 a échoué (%2) : pétales non écrits : %3")
             .arg(scan, fin, crops.join(QStringLiteral(", ")));
     const QString raison = decoupe.lastErrorLine();
-    return QStringLiteral("La découpe du scan %1 a échoué (%2)%3")
+    return QCoreApplication::translate("BatchPipeline", "La découpe du scan %1 a échoué (%2)%3")
         .arg(scan, fin, raison.isEmpty() ? QString() : QStringLiteral(" : ") + raison);
 }
 
@@ -153,7 +154,7 @@ struct BatchPipeline::Scan {
     void interrompu() {
         r.ok = false;
         r.interrompu = true;
-        r.erreur = QStringLiteral("Interrompu");
+        r.erreur = QCoreApplication::translate("BatchPipeline", "Interrompu");
         fini = true;
     }
 };
@@ -177,21 +178,21 @@ void BatchPipeline::stageAndCut(Scan& s) {
             if (ligne.startsWith(QLatin1String(tool_protocol::kWarningPrefix))) r.avertissements << ligne;
         s.staged = std::make_unique<StagedFolder>(destination);
         if (!s.staged->isValid())
-            return s.echec(QStringLiteral("Impossible de créer le dossier des résultats à côté de %1 : %2")
+            return s.echec(QCoreApplication::translate("BatchPipeline", "Impossible de créer le dossier des résultats à côté de %1 : %2")
                                .arg(QDir::toNativeSeparators(destination), s.staged->errorString()),
                            ResultatScan::Etape::Dossier, s.staged->errorString());
         return;
     }
-    if (!QFileInfo(scanPath).isFile()) return s.echec(QStringLiteral("Scan introuvable : %1").arg(scan));
+    if (!QFileInfo(scanPath).isFile()) return s.echec(QCoreApplication::translate("BatchPipeline", "Scan introuvable : %1").arg(scan));
     // The earlier results are removed once the new ones are in place: a scan among them would go too.
     if (estDans(scanPath, destination))
-        return s.echec(QStringLiteral("Le scan %1 est dans le dossier de ses résultats %2, qui est remplacé : "
+        return s.echec(QCoreApplication::translate("BatchPipeline", "Le scan %1 est dans le dossier de ses résultats %2, qui est remplacé : "
                                       "placez-le ailleurs")
                            .arg(scan, QDir::toNativeSeparators(QDir::cleanPath(destination))));
 
     s.staged = std::make_unique<StagedFolder>(destination);
     if (!s.staged->isValid())
-        return s.echec(QStringLiteral("Impossible de créer le dossier des résultats à côté de %1 : %2")
+        return s.echec(QCoreApplication::translate("BatchPipeline", "Impossible de créer le dossier des résultats à côté de %1 : %2")
                            .arg(QDir::toNativeSeparators(destination), s.staged->errorString()),
                        ResultatScan::Etape::Dossier, s.staged->errorString());
 
@@ -199,17 +200,17 @@ void BatchPipeline::stageAndCut(Scan& s) {
     s.decoupe = std::make_unique<DossierTemporaire>(racine, QStringLiteral("corolane-decoupe-"));
     s.petales = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kDossierPetales);
     if (!s.decoupe->isValid() || !QDir().mkpath(s.petales))
-        return s.echec(QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+        return s.echec(QCoreApplication::translate("BatchPipeline", "Impossible de créer un dossier de travail dans %1 : %2")
                            .arg(QDir::toNativeSeparators(racine), s.decoupe->errorString()),
                        ResultatScan::Etape::Dossier, s.decoupe->errorString());
     const QString copie = s.decoupe->path() + QLatin1Char('/') + QLatin1String(kScanDecoupe);
     if (!copierFichier(scanPath, copie))
         return s.echec(
-            QStringLiteral("Impossible de copier le scan %1 vers %2").arg(scan, QDir::toNativeSeparators(copie)));
+            QCoreApplication::translate("BatchPipeline", "Impossible de copier le scan %1 vers %2").arg(scan, QDir::toNativeSeparators(copie)));
 
     RunRequest req;
     req.program = m_programFolder + QLatin1Char('/') + QLatin1String(kCommandeSectorin);
-    req.title = QStringLiteral("Découpe de %1").arg(QFileInfo(scanPath).fileName());
+    req.title = QCoreApplication::translate("BatchPipeline", "Découpe de %1").arg(QFileInfo(scanPath).fileName());
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
     req.environment = QStringList{QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(threadBudget())};
@@ -230,7 +231,7 @@ void BatchPipeline::stageAndCut(Scan& s) {
         if (ligne.startsWith(QLatin1String(tool_protocol::kWarningPrefix))) r.avertissements << ligne;
     if (!lance)
         return s.echec(
-            QStringLiteral("Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
+            QCoreApplication::translate("BatchPipeline", "Impossible de lancer l'outil de découpe %1").arg(QDir::toNativeSeparators(req.program)));
     // A crop the cutting tool could not write (a full disk) would be missing from the results
     // without a word: the scan fails and the crops are named.
     if (const QString pourquoi = messageDecoupeEchouee(scan, r.decoupe); !pourquoi.isEmpty()) {
@@ -244,7 +245,7 @@ void BatchPipeline::stageAndCut(Scan& s) {
         // The cutting tool looked and found nothing: said as such, not as an unreadable image.
         const QString aucun = QLatin1String(tool_protocol::kWarningPrefix) + QString::fromUtf8(sectorin::kNoPetalWarning);
         if (r.avertissements.contains(aucun))
-            return s.echec(QStringLiteral("Aucun pétale n'a été trouvé dans le scan %1 : rien de plus clair que le fond "
+            return s.echec(QCoreApplication::translate("BatchPipeline", "Aucun pétale n'a été trouvé dans le scan %1 : rien de plus clair que le fond "
                                           "n'y a la taille d'un pétale")
                                .arg(scan));
         return s.echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
@@ -332,7 +333,7 @@ void BatchPipeline::finish(Scan& s) {
             !s.scanPath.isEmpty() && scanInfo.exists() ? scanInfo.lastModified().toSecsSinceEpoch() : -1;
         if (!creerArchiveZip(s.resultats, zip, &erreur, preparation.get(), horodatage))
             return s.echec(
-                QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur),
+                QCoreApplication::translate("BatchPipeline", "Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur),
                 ResultatScan::Etape::Archive, erreur);
     }
     if (cancelled()) return s.interrompu();
@@ -342,14 +343,14 @@ void BatchPipeline::finish(Scan& s) {
         r.zip = preparation;
     }
     if (!s.staged->commit(&erreur))
-        return s.echec(QStringLiteral("Impossible de mettre les résultats en place dans %1 : %2")
+        return s.echec(QCoreApplication::translate("BatchPipeline", "Impossible de mettre les résultats en place dans %1 : %2")
                            .arg(QDir::toNativeSeparators(s.destination), erreur),
                        ResultatScan::Etape::MiseEnPlace, erreur);
     r.dossier = s.staged->destination();
 
     r.resume = resumeStatistiques(model);
     if (model.petales_.isEmpty())
-        return s.echec(QStringLiteral("Aucun pétale du scan %1 n'a pu être mesuré").arg(s.scan),
+        return s.echec(QCoreApplication::translate("BatchPipeline", "Aucun pétale du scan %1 n'a pu être mesuré").arg(s.scan),
                        ResultatScan::Etape::Mesure);
     r.ok = r.bilan.nombreMesures == r.bilan.nombrePetales;
     s.fini = true;

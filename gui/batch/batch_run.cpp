@@ -1,5 +1,6 @@
 #include "batch_run.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,22 +58,22 @@ bool ecrireResultatsComplets(const QStringList& lignes, const QString& path, QSt
 QString messageSansValeurs(const BilanBatch& bilan) {
     QString s =
         bilan.sansValeurs.size() == 1
-            ? QStringLiteral("Aucune valeur n'a pu être lue pour ce pétale :")
-            : QStringLiteral("Aucune valeur n'a pu être lue pour ces %1 pétales :").arg(bilan.sansValeurs.size());
+            ? QCoreApplication::translate("BatchRun", "Aucune valeur n'a pu être lue pour ce pétale :")
+            : QCoreApplication::translate("BatchRun", "Aucune valeur n'a pu être lue pour ces %1 pétales :").arg(bilan.sansValeurs.size());
     for (const PetaleSansValeurs& p : bilan.sansValeurs) {
-        s += QStringLiteral("\nPétale %1 : %2").arg(p.numero).arg(p.fichier);
+        s += QCoreApplication::translate("BatchRun", "\nPétale %1 : %2").arg(p.numero).arg(p.fichier);
         if (!p.raison.isEmpty()) s += QStringLiteral(" : ") + p.raison;
     }
     return s;
 }
 
 QString messageEcritureImpossible(const BilanBatch& bilan) {
-    return QStringLiteral("Impossible d'écrire le fichier des résultats complets « %1 » : %2")
+    return QCoreApplication::translate("BatchRun", "Impossible d'écrire le fichier des résultats complets « %1 » : %2")
         .arg(QDir::toNativeSeparators(bilan.fichierResultats), bilan.erreur);
 }
 
 QString lignePetalesMesures(const BilanBatch& bilan) {
-    return QStringLiteral("%1 / %2 pétales mesurés").arg(bilan.nombreMesures).arg(bilan.nombrePetales);
+    return QCoreApplication::translate("BatchRun", "%1 / %2 pétales mesurés").arg(bilan.nombreMesures).arg(bilan.nombrePetales);
 }
 
 QString texteDuree(qint64 ms) {
@@ -84,11 +85,13 @@ QString texteDuree(qint64 ms) {
 
 QString ligneProgression(const PetaleTermine& t) {
     const QString quoi = t.scan.isEmpty() ? QFileInfo(t.photo).fileName()
-                                          : QStringLiteral("%1 PETALE%2").arg(t.scan).arg(t.numero);
-    QString s = QStringLiteral("Pétale %1 / %2 : %3 (").arg(t.termines).arg(t.total).arg(quoi);
-    if (!t.scan.isEmpty()) s += QStringLiteral("scans %1 / %2, ").arg(t.scansTermines).arg(t.scansTotal);
-    s += QStringLiteral("%1 écoulées").arg(texteDuree(t.ecouleMs));
-    if (t.termines < t.total && t.resteMs >= 0) s += QStringLiteral(", reste environ %1").arg(texteDuree(t.resteMs));
+                                          : QCoreApplication::translate("BatchRun", "%1 PETALE%2").arg(t.scan).arg(t.numero);
+    QString s = QCoreApplication::translate("BatchRun", "Pétale %1 / %2 : %3 (").arg(t.termines).arg(t.total).arg(quoi);
+    if (!t.scan.isEmpty())
+        s += QCoreApplication::translate("BatchRun", "scans %1 / %2, ").arg(t.scansTermines).arg(t.scansTotal);
+    s += QCoreApplication::translate("BatchRun", "%1 écoulées").arg(texteDuree(t.ecouleMs));
+    if (t.termines < t.total && t.resteMs >= 0)
+        s += QCoreApplication::translate("BatchRun", ", reste environ %1").arg(texteDuree(t.resteMs));
     return s + QLatin1Char(')');
 }
 
@@ -285,7 +288,7 @@ BilanBatch BatchRun::run() {
         if (!d->isValid()) {
             BilanBatch bilan;
             bilan.nombrePetales = total;
-            bilan.echec = QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+            bilan.echec = QCoreApplication::translate("BatchRun", "Impossible de créer un dossier de travail dans %1 : %2")
                               .arg(QDir::toNativeSeparators(racine), d->errorString());
             return bilan;
         }

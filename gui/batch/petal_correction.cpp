@@ -1,5 +1,6 @@
 #include "petal_correction.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -49,7 +50,7 @@ bool copierArbre(const QString& from, const QString& to, QString* erreur) {
         const QString cible = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
         QFile(cible).remove();
         if (!QDir().mkpath(QFileInfo(cible).absolutePath()) || !QFile::copy(source, cible)) {
-            *erreur = QStringLiteral("impossible de copier %1").arg(QDir::toNativeSeparators(source));
+            *erreur = QCoreApplication::translate("PetalCorrection", "impossible de copier %1").arg(QDir::toNativeSeparators(source));
             return false;
         }
         QFile copie(cible);
@@ -102,7 +103,7 @@ QString textePetalesCorriges(const QString& resultsDir) {
     for (int n = 1; n <= total; ++n)
         if (lireCorrection(resultsDir, n)) corriges << QStringLiteral("PETALE%1").arg(n);
     if (corriges.isEmpty()) return {};
-    return (corriges.size() == 1 ? QStringLiteral("Pétale corrigé : ") : QStringLiteral("Pétales corrigés : ")) +
+    return (corriges.size() == 1 ? QCoreApplication::translate("PetalCorrection", "Pétale corrigé : ") : QCoreApplication::translate("PetalCorrection", "Pétales corrigés : ")) +
            corriges.join(QStringLiteral(", "));
 }
 
@@ -131,12 +132,12 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
     const QString arbre = arbreResultats(lot);
     const int total = nombrePetalesDuLot(arbre);
     if (n < 1 || n > total) {
-        r.erreur = QStringLiteral("Le lot %1 n'a pas de pétale PETALE%2").arg(QDir::toNativeSeparators(lot)).arg(n);
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Le lot %1 n'a pas de pétale PETALE%2").arg(QDir::toNativeSeparators(lot)).arg(n);
         return r;
     }
     const std::optional<QStringList> lignes = lireLignes(workDir + QStringLiteral("/results.csv"));
     if (!lignes || !lireValeurs(*lignes, n)) {
-        r.erreur = QStringLiteral("La nouvelle mesure du pétale PETALE%1 n'a donné aucune valeur").arg(n);
+        r.erreur = QCoreApplication::translate("PetalCorrection", "La nouvelle mesure du pétale PETALE%1 n'a donné aucune valeur").arg(n);
         return r;
     }
 
@@ -144,7 +145,7 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
     StagedFolder staged(lot);
     QString erreur;
     if (!staged.isValid() || !copierArbre(lot, staged.path(), &erreur)) {
-        r.erreur = QStringLiteral("Impossible de préparer la correction à côté de %1 : %2")
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible de préparer la correction à côté de %1 : %2")
                        .arg(QDir::toNativeSeparators(lot), staged.isValid() ? erreur : staged.errorString());
         return r;
     }
@@ -152,7 +153,7 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
     const QString res = avecArchive ? staged.path() + QLatin1Char('/') + QLatin1String(kDossierResultats) : staged.path();
     classerSortiesPetale(workDir, res, n);
     if (!ecrireFichierEntier(fichierCorrection(res, n), texteCorrection(correction), &erreur)) {
-        r.erreur = QStringLiteral("Impossible d'écrire %1 : %2").arg(QDir::toNativeSeparators(fichierCorrection(lot, n)), erreur);
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible d'écrire %1 : %2").arg(QDir::toNativeSeparators(fichierCorrection(lot, n)), erreur);
         return r;
     }
 
@@ -187,13 +188,13 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
     if (avecArchive) {
         const QString zip = staged.path() + QLatin1Char('/') + QLatin1String(kArchiveZip);
         if (QFileInfo(zip).isFile() && !creerArchiveZip(res, zip, &erreur)) {
-            r.erreur = QStringLiteral("Impossible d'écrire l'archive « %1 » : %2")
+            r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible d'écrire l'archive « %1 » : %2")
                            .arg(QDir::toNativeSeparators(lot + QLatin1Char('/') + QLatin1String(kArchiveZip)), erreur);
             return r;
         }
     }
     if (!staged.commit(&erreur)) {
-        r.erreur = QStringLiteral("Impossible de mettre la correction en place dans %1 : %2")
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible de mettre la correction en place dans %1 : %2")
                        .arg(QDir::toNativeSeparators(lot), erreur);
         return r;
     }
@@ -210,33 +211,33 @@ BilanCorrectionLot remesurerPetaleDuLot(ProcessRunner& runner, const QString& pr
     const QString image =
         arbre + QStringLiteral("/PETALE%1/").arg(n) + QLatin1String(tool_protocol::kPetalImage);
     if (n < 1 || n > nombrePetalesDuLot(arbre) || !QFileInfo(image).isFile()) {
-        r.erreur = QStringLiteral("Le pétale PETALE%1 n'a pas d'image à mesurer : %2")
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Le pétale PETALE%1 n'a pas d'image à mesurer : %2")
                        .arg(n)
                        .arg(QDir::toNativeSeparators(image));
         return r;
     }
     DossierTemporaire travail(racineTemporaire, QStringLiteral("corolane-petale-"));
     if (!travail.isValid()) {
-        r.erreur = QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible de créer un dossier de travail dans %1 : %2")
                        .arg(QDir::toNativeSeparators(racineTemporaire), travail.errorString());
         return r;
     }
     // The tool writes its own IMAGE.jpg: it is given a copy under another name.
     const QString entree = travail.path() + QStringLiteral("/PETALE%1.jpg").arg(n);
     if (!copierFichier(image, entree)) {
-        r.erreur = QStringLiteral("Impossible de copier %1").arg(QDir::toNativeSeparators(image));
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible de copier %1").arg(QDir::toNativeSeparators(image));
         return r;
     }
     RunRequest req;
     req.program = programFolder + QLatin1Char('/') + QLatin1String(kCommandePetales);
     req.arguments = argumentsCorrection(correction) << entree;
-    req.title = QStringLiteral("Pétale %1").arg(n);
+    req.title = QCoreApplication::translate("PetalCorrection", "Pétale %1").arg(n);
     req.keepOpenOnFailure = false;
     req.workingDirectory = travail.path();
     RunResult fin;
     req.result = &fin;
     if (!runner.runAndWait(req)) {
-        r.erreur = QStringLiteral("Impossible de lancer l'outil de mesure %1").arg(QDir::toNativeSeparators(req.program));
+        r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible de lancer l'outil de mesure %1").arg(QDir::toNativeSeparators(req.program));
         return r;
     }
     r.raison = fin.lastErrorLine().trimmed();
@@ -247,7 +248,7 @@ BilanCorrectionLot remesurerPetaleDuLot(ProcessRunner& runner, const QString& pr
         (void)copierFichier(image, travail.path() + QLatin1Char('/') + QLatin1String(tool_protocol::kPetalImage));
     // The folder is fresh, so a results.csv there is this run's; a run that ended in failure counts as none.
     if (fin.started && !fin.succeeded()) {
-        r.erreur = QStringLiteral("La nouvelle mesure du pétale PETALE%1 a échoué").arg(n);
+        r.erreur = QCoreApplication::translate("PetalCorrection", "La nouvelle mesure du pétale PETALE%1 a échoué").arg(n);
         return r;
     }
     const QString raison = r.raison;

@@ -4,6 +4,7 @@
 // to them (statistics of one measure, two-decimal text).
 
 #include <QHash>
+#include <QtGlobal>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,8 @@ struct mesure {
 /// The 13 measure names, in slot order, as shown and written.
 QStringList nomsDesMesures();
 
-inline constexpr const char* kPasAssezDeValeurs = "Pas assez de valeurs pour calculer !";
-inline constexpr const char* kNonApplicable = "Non applicable !";
+inline constexpr const char* kPasAssezDeValeurs = QT_TRANSLATE_NOOP("Resume", "Pas assez de valeurs pour calculer !");
+inline constexpr const char* kNonApplicable = QT_TRANSLATE_NOOP("Resume", "Non applicable !");
 
 /// What calculeStats gives for one slot: a message, or five numbers.
 struct StatsMesure {

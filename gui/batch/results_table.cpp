@@ -1,5 +1,6 @@
 #include "results_table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,14 +134,14 @@ QString refusTable(const QString& path, const QStringList& scans) {
     const QString nom = QDir::toNativeSeparators(path);
     for (const QString& scan : scans)
         if (memeFichier(path, scan) || QDir::cleanPath(path) == QDir::cleanPath(scan))
-            return QStringLiteral("Le tableau %1 est l'un des scans à mesurer : donnez-lui un autre nom").arg(nom);
+            return QCoreApplication::translate("ResultsTable", "Le tableau %1 est l'un des scans à mesurer : donnez-lui un autre nom").arg(nom);
     const QFileInfo info(path);
     if (!info.exists()) return {};
-    if (!info.isFile()) return QStringLiteral("Le tableau %1 n'est pas un fichier").arg(nom);
+    if (!info.isFile()) return QCoreApplication::translate("ResultsTable", "Le tableau %1 n'est pas un fichier").arg(nom);
     if (info.size() == 0) return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("Le tableau %1 ne peut pas être lu : %2").arg(nom, f.errorString());
+        return QCoreApplication::translate("ResultsTable", "Le tableau %1 ne peut pas être lu : %2").arg(nom, f.errorString());
     // Only an earlier table is replaced: any other file (a scan, someone's notes) is kept.
     if (!enteteDeTable(f.readLine(64 * 1024)))
         return QStringLiteral(

@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -340,10 +341,10 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
         if (erreur) *erreur = raison;
         return false;
     };
-    if (QFileInfo::exists(zipPath) && !QFile::remove(zipPath)) return echec(QStringLiteral("fichier protégé"));
+    if (QFileInfo::exists(zipPath) && !QFile::remove(zipPath)) return echec(QCoreApplication::translate("ResultsZip", "fichier protégé"));
 
     const QDir racine(folder);
-    if (!racine.exists()) return echec(QStringLiteral("dossier introuvable"));
+    if (!racine.exists()) return echec(QCoreApplication::translate("ResultsZip", "dossier introuvable"));
     const QStringList relatifs = fichiersRelatifs(folder);
     std::vector<Entree> entrees = entreesDe(folder, relatifs);
     if (preparation && preparation->m_etat) reprendre(*preparation->m_etat, folder, entrees);

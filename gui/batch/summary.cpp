@@ -1,5 +1,7 @@
 #include "summary.h"
 
+#include <QCoreApplication>
+
 QStringList resumeStatistiques(const ResultsModel& model) {
     QStringList lignes;
     const QString etoiles = QString::fromLatin1(kEtoiles);
@@ -7,12 +9,12 @@ QStringList resumeStatistiques(const ResultsModel& model) {
         lignes << etoiles << model.mesures.at(q) << etoiles << QString();
         const StatsMesure s = model.calculeStats(q);
         if (s.estNombre()) {
-            lignes << QStringLiteral("Maximum : ") + arrondit(s.max_) << QStringLiteral("Minimum : ") + arrondit(s.min_)
-                   << QStringLiteral("Moyenne : ") + arrondit(s.moyenne)
-                   << QStringLiteral("Ecart max à la moyenne : ") + arrondit(s.ecart_max)
-                   << QStringLiteral("Ecart-type : ") + arrondit(s.ecart_type);
+            lignes << QCoreApplication::translate("Resume", "Maximum : ") + arrondit(s.max_) << QCoreApplication::translate("Resume", "Minimum : ") + arrondit(s.min_)
+                   << QCoreApplication::translate("Resume", "Moyenne : ") + arrondit(s.moyenne)
+                   << QCoreApplication::translate("Resume", "Ecart max à la moyenne : ") + arrondit(s.ecart_max)
+                   << QCoreApplication::translate("Resume", "Ecart-type : ") + arrondit(s.ecart_type);
         } else {
-            lignes << s.message;
+            lignes << QCoreApplication::translate("Resume", s.message.toUtf8().constData());
         }
         lignes << QString();
     }

@@ -1,5 +1,6 @@
 // corolane-batch: the run over all petals of one or more scans, without any window.
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ void ecrire(std::FILE* f, const QString& texte) {
 }
 
 int usage(const QString& message) {
-    ecrire(stderr, message + QStringLiteral("\n\n") + QString::fromUtf8(kBatchUsage));
+    ecrire(stderr, message + QStringLiteral("\n\n") + QCoreApplication::translate("corolane-batch", kBatchUsage));
     return kStatutUsage;
 }
 
@@ -99,13 +100,15 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     QApplication app(nombreArguments, arguments.data());
     chargerPoliceTahoma();
+    // Before any message: the option's value is checked when the options are parsed.
+    (void)installerLangue(app, langueInterface(optionLangue(app.arguments().mid(1))));
     if (demandeCorrection(app.arguments().mid(1))) return mainCorrection(app.arguments().mid(1), QString::fromLocal8Bit(argv[0]));
     // COROLANE_THREADS is the whole batch's budget: the cut has it all, each measurement its share.
     const int budget = machine_budget::batchThreadBudget();
     const Outcome<BatchOptions> options = parseBatchOptions(app.arguments().mid(1), budget);
     if (!options) return usage(options.error);
     if (options.value->help) {
-        ecrire(stdout, QString::fromUtf8(kBatchUsage));
+        ecrire(stdout, QCoreApplication::translate("corolane-batch", kBatchUsage));
         return 0;
     }
     const QStringList& scans = options.value->scans;
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
     const QString direxe = dossierDuProgramme(QString::fromLocal8Bit(argv[0]), QCoreApplication::applicationDirPath());
     const QString dossierSortie = QDir(depart).absoluteFilePath(sortie.isEmpty() ? QStringLiteral(".") : sortie);
     if (QFileInfo::exists(dossierSortie) && !QFileInfo(dossierSortie).isDir())
-        return usage(QStringLiteral("L'option -o attend un dossier : %1 est un fichier")
+        return usage(QCoreApplication::translate("corolane-batch", "L'option -o attend un dossier : %1 est un fichier")
                          .arg(QDir::toNativeSeparators(dossierSortie)));
     QStringList cheminsScans;
     for (const QString& s : scans) cheminsScans << QDir(depart).absoluteFilePath(s);
@@ -132,7 +135,7 @@ int main(int argc, char** argv) {
     if (!fichierTableFr.isEmpty())
         if (const QString refus = refusTable(fichierTableFr, cheminsScans); !refus.isEmpty()) return usage(refus);
     if (!QDir().mkpath(dossierSortie)) {
-        ecrire(stderr, QStringLiteral("Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));
+        ecrire(stderr, QCoreApplication::translate("corolane-batch", "Erreur : impossible de créer le dossier %1\n").arg(dossierSortie));
         return kStatutFauteDuRun;
     }
 
@@ -170,12 +173,12 @@ int main(int argc, char** argv) {
     }
 
     auto debut = [&](int k) {
-        ecrire(stderr, QStringLiteral("Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(QFileInfo(chemins.at(k)).fileName()));
+        ecrire(stderr, QCoreApplication::translate("corolane-batch", "Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(QFileInfo(chemins.at(k)).fileName()));
     };
     auto fin = [&](int k, const ResultatScan& r) {
         const QString& chemin = chemins.at(k);
         const QString nomScan = QFileInfo(chemin).fileName();
-        if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
+        if (scans.size() > 1) ecrire(stdout, QCoreApplication::translate("corolane-batch", "Scan : %1\n").arg(QDir::toNativeSeparators(chemin)));
         if (r.interrompu) return false;
         // A scan put in place as the signal came is one of the scans that finished.
         if (!r.dossier.isEmpty()) remplaces << QDir::toNativeSeparators(r.dossier);
@@ -185,12 +188,12 @@ int main(int argc, char** argv) {
         }
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         for (const QString& a : r.avertissements) ecrire(stdout, a + QLatin1Char('\n'));
-        if (!r.erreur.isEmpty()) ecrire(stderr, QStringLiteral("Erreur : %1\n").arg(r.erreur));
+        if (!r.erreur.isEmpty()) ecrire(stderr, QCoreApplication::translate("corolane-batch", "Erreur : %1\n").arg(r.erreur));
         if (fauteDuRun(r))
             statut = kStatutFauteDuRun;
         else if (!r.ok && statut != kStatutFauteDuRun)
             statut = kStatutSansValeurs;
-        if (!r.dossier.isEmpty()) ecrire(stderr, QStringLiteral("Résultats : %1\n").arg(QDir::toNativeSeparators(r.dossier)));
+        if (!r.dossier.isEmpty()) ecrire(stderr, QCoreApplication::translate("corolane-batch", "Résultats : %1\n").arg(QDir::toNativeSeparators(r.dossier)));
 
         petales += r.bilan.nombrePetales;
         mesures += r.bilan.nombreMesures;
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
         } else {
             ecrire(stdout, lignePetalesMesures(r.bilan) + QLatin1Char('\n'));
             for (const PetaleSansValeurs& p : r.bilan.sansValeurs) {
-                const QString raison = p.raison.isEmpty() ? QStringLiteral("(l'outil de mesure n'a donné aucune cause)") : p.raison;
+                const QString raison = p.raison.isEmpty() ? QCoreApplication::translate("corolane-batch", "(l'outil de mesure n'a donné aucune cause)") : p.raison;
                 const QString ligne = QStringLiteral("%1 : %2").arg(p.fichier, raison);
                 ecrire(stdout, ligne + QLatin1Char('\n'));
                 manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);
@@ -220,7 +223,7 @@ int main(int argc, char** argv) {
             QString erreur;
             if (francais ? ecrireTableFr(lignesTableau, fichier, &erreur) : ecrireTable(lignesTableau, fichier, &erreur))
                 return;
-            ecrire(stderr, QStringLiteral("Erreur : impossible d'écrire le tableau %1 (l'ancien, s'il y en avait un, "
+            ecrire(stderr, QCoreApplication::translate("corolane-batch", "Erreur : impossible d'écrire le tableau %1 (l'ancien, s'il y en avait un, "
                                           "est resté tel quel) : %2\n")
                                .arg(QDir::toNativeSeparators(fichier), erreur));
             statut = kStatutFauteDuRun;
@@ -235,19 +238,19 @@ int main(int argc, char** argv) {
     if (const int sig = g_signal.load(); sig != 0) {
         const bool tableau = avecTableau && !lignesTableau.isEmpty() && ecrireLeTableau();
         QString message = remplaces.isEmpty()
-                              ? QStringLiteral("Interrompu : les résultats précédents sont restés tels quels")
-                              : QStringLiteral(
+                              ? QCoreApplication::translate("corolane-batch", "Interrompu : les résultats précédents sont restés tels quels")
+                              : QCoreApplication::translate("corolane-batch", 
                                     "Interrompu : remplacés par les nouveaux résultats : %1 ; les résultats "
                                     "précédents des autres scans sont restés tels quels")
                                     .arg(remplaces.join(QStringLiteral(", ")));
         if (tableau)
-            message += QStringLiteral(" ; le tableau %1 est écrit pour les scans terminés").arg(nomTableau);
+            message += QCoreApplication::translate("corolane-batch", " ; le tableau %1 est écrit pour les scans terminés").arg(nomTableau);
         ecrire(stderr, message + QStringLiteral(".\n"));
         return 128 + sig;
     }
     if (avecTableau) (void)ecrireLeTableau();
     if (scans.size() > 1 || scanSansPetale) {
-        ecrire(stdout, QStringLiteral("Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
+        ecrire(stdout, QCoreApplication::translate("corolane-batch", "Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
         for (const QString& m : manquants) ecrire(stdout, m + QLatin1Char('\n'));
     }
     return statut;

@@ -20,6 +20,7 @@ qint64 tailleMemoire(const QString& texte) {
     return n * facteur;
 }
 }  // namespace
+#include <QCoreApplication>
 
 Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWorkers) {
     using Result = Outcome<BatchOptions>;
@@ -42,50 +43,56 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
                    a.startsWith(QLatin1String("--jobs"))) {
             QString v = a.startsWith(QLatin1String("--jobs=")) ? a.mid(7) : a.mid(2);
             if ((a == QLatin1String("-j") || a == QLatin1String("--jobs")) && !valeur(&v))
-                return Result::failure(QStringLiteral("L'option %1 attend un nombre").arg(a));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option %1 attend un nombre").arg(a));
             bool ok = false;
             o.workers = v.toInt(&ok);
             if (!ok || o.workers < 1)
-                return Result::failure(QStringLiteral("Nombre de pétales à la fois invalide : %1").arg(v));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "Nombre de pétales à la fois invalide : %1").arg(v));
         } else if (a == QLatin1String("--memory") || a.startsWith(QLatin1String("--memory="))) {
             QString v = a.mid(9);
             if (a == QLatin1String("--memory") && !valeur(&v))
-                return Result::failure(QStringLiteral("L'option --memory attend une taille"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --memory attend une taille"));
             o.memory = tailleMemoire(v);
-            if (o.memory <= 0) return Result::failure(QStringLiteral("Taille de mémoire invalide : %1").arg(v));
+            if (o.memory <= 0) return Result::failure(QCoreApplication::translate("corolane-batch", "Taille de mémoire invalide : %1").arg(v));
         } else if (a == QLatin1String("--no-zip")) {
             o.noZip = true;
         } else if (a == QLatin1String("-o")) {
             if (!valeur(&o.outputDir) || o.outputDir.isEmpty())
-                return Result::failure(QStringLiteral("L'option -o attend un dossier"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option -o attend un dossier"));
         } else if (a == QLatin1String("--table")) {
             if (!valeur(&o.table) || o.table.isEmpty())
-                return Result::failure(QStringLiteral("L'option --table attend un fichier"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --table attend un fichier"));
         } else if (a.startsWith(QLatin1String("--table="))) {
             o.table = a.mid(8);
         } else if (a == QLatin1String("--dpi") || a.startsWith(QLatin1String("--dpi="))) {
             QString v = a.mid(6);
             if (a == QLatin1String("--dpi") && !valeur(&v))
-                return Result::failure(QStringLiteral("L'option --dpi attend un nombre de points par pouce"));
-            if (o.dpi > 0) return Result::failure(QStringLiteral("L'option --dpi est donnée deux fois"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --dpi attend un nombre de points par pouce"));
+            if (o.dpi > 0) return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --dpi est donnée deux fois"));
             const std::optional<int> dpi = corolane::parseDpi(v.toStdString());
             if (!dpi)
-                return Result::failure(QStringLiteral("Résolution invalide : %1 (un nombre entier de %2 à %3 ppp)")
+                return Result::failure(QCoreApplication::translate("corolane-batch", "Résolution invalide : %1 (un nombre entier de %2 à %3 ppp)")
                                            .arg(v)
                                            .arg(corolane::kMinDpi)
                                            .arg(corolane::kMaxDpi));
             o.dpi = *dpi;
         } else if (a == QLatin1String("--table-fr")) {
             if (!valeur(&o.tableFr) || o.tableFr.isEmpty())
-                return Result::failure(QStringLiteral("L'option --table-fr attend un fichier"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --table-fr attend un fichier"));
         } else if (a.startsWith(QLatin1String("--table-fr="))) {
             o.tableFr = a.mid(11);
+        } else if (a == QLatin1String("--lang") || a.startsWith(QLatin1String("--lang="))) {
+            QString v = a.mid(7);
+            if (a == QLatin1String("--lang") && !valeur(&v)) v.clear();
+            if (v != QLatin1String("en") && v != QLatin1String("fr"))
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --lang attend en ou fr"));
+            o.langue = v;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return Result::failure(QStringLiteral("Option inconnue : %1").arg(a));
+            return Result::failure(QCoreApplication::translate("corolane-batch", "Option inconnue : %1").arg(a));
         } else {
             o.scans << a;
         }
     }
-    if (o.scans.isEmpty()) return Result::failure(QStringLiteral("Aucun scan donné"));
+    if (o.scans.isEmpty()) return Result::failure(QCoreApplication::translate("corolane-batch", "Aucun scan donné"));
     return Result::success(o);
 }

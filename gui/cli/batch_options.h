@@ -3,13 +3,15 @@
 // for petales).
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include "outcome.h"
 
-inline constexpr const char* kBatchUsage =
+inline constexpr const char* kBatchUsage = QT_TRANSLATE_NOOP(
+    "corolane-batch",
     "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--table-fr FICHIER.csv] [--dpi N]\n"
-    "                      [--memory T] [--no-zip] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "                      [--memory T] [--no-zip] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
@@ -36,6 +38,7 @@ inline constexpr const char* kBatchUsage =
     "                  un pétale compte 240 octets par pixel, un pétale trop grand est mesuré seul\n"
     "  --no-zip        n'écrit pas resultats.zip (une copie du dossier RESULTATS), pour les gros lots\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
+    "  --lang en|fr    la langue des messages (par défaut : anglais sous une locale anglaise, sinon français)\n"
     "\n"
     "Avec --correct, le pétale PETALE<N> d'un lot terminé est mesuré à nouveau à partir des points\n"
     "donnés (en pixels de son image) : seul son dossier change parmi ceux des pétales ;\n"
@@ -52,7 +55,7 @@ inline constexpr const char* kBatchUsage =
     "Statut : 0 si chaque pétale de chaque scan a été mesuré, 1 sinon (un scan sans aucun pétale\n"
     "compris), 2 pour une erreur d'usage (option, -o qui n'est pas un dossier, tableau refusé),\n"
     "3 quand un fichier ou un dossier de résultats n'a pas pu être écrit (disque plein, dossier\n"
-    "protégé), 128 + n après le signal n.\n";
+    "protégé), 128 + n après le signal n.\n");
 
 struct BatchOptions {
     QStringList scans;
@@ -65,6 +68,7 @@ struct BatchOptions {
     bool noZip = false;   // --no-zip: no resultats.zip
     qint64 memory = 0;    // --memory in bytes; 0: what the machine has
     bool help = false;
+    QString langue;       // --lang en|fr; empty: from the locale
 };
 
 /// The arguments after the program's name; `defaultWorkers` when -j is not given. Fails with the

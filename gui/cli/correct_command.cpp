@@ -24,7 +24,7 @@ void ecrire(std::FILE* f, const QString& texte) {
 }
 
 int usage(const QString& message) {
-    ecrire(stderr, message + QStringLiteral("\n\n") + QString::fromUtf8(kBatchUsage));
+    ecrire(stderr, message + QStringLiteral("\n\n") + QCoreApplication::translate("corolane-batch", kBatchUsage));
     return kStatutUsage;
 }
 
@@ -71,33 +71,36 @@ Outcome<CorrectOptions> parseCorrectOptions(const QStringList& args) {
         if (a == QLatin1String("--verbose") || a == QLatin1String("-v")) {
             o.verbose = true;
         } else if (a == QLatin1String(kOptionCorrect)) {
-            if (correct) return Result::failure(QStringLiteral("L'option --correct est donnée deux fois"));
+            if (correct) return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --correct est donnée deux fois"));
             correct = true;
             if (!valeur() || v.isEmpty())
-                return Result::failure(QStringLiteral("L'option --correct attend un dossier de résultats et un numéro de pétale"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --correct attend un dossier de résultats et un numéro de pétale"));
             o.dossier = v;
             bool ok = false;
             if (i + 1 < args.size()) o.petale = args.at(++i).toInt(&ok);
             if (!ok || o.petale < 1)
-                return Result::failure(QStringLiteral("L'option --correct attend, après le dossier, le numéro N de PETALE<N>"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --correct attend, après le dossier, le numéro N de PETALE<N>"));
         } else if (a == QLatin1String("--apex") || a == QLatin1String("--base")) {
             const bool estApex = a == QLatin1String("--apex");
-            if ((estApex ? apex : base)) return Result::failure(QStringLiteral("L'option %1 est donnée deux fois").arg(a));
+            if ((estApex ? apex : base)) return Result::failure(QCoreApplication::translate("corolane-batch", "L'option %1 est donnée deux fois").arg(a));
             if (!valeur() || !lireCoordonnees(v, 2, c))
-                return Result::failure(QStringLiteral("L'option %1 attend X,Y en pixels du pétale").arg(a));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option %1 attend X,Y en pixels du pétale").arg(a));
             (estApex ? o.points.apex : o.points.base) = QPoint(c[0], c[1]);
             (estApex ? apex : base) = true;
+        } else if (a == QLatin1String("--lang")) {
+            if (!valeur() || (v != QLatin1String("en") && v != QLatin1String("fr")))
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --lang attend en ou fr"));
         } else if (a == QLatin1String("--claw-cut")) {
-            if (o.points.ligneOnglet) return Result::failure(QStringLiteral("L'option --claw-cut est donnée deux fois"));
+            if (o.points.ligneOnglet) return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --claw-cut est donnée deux fois"));
             if (!valeur() || !lireCoordonnees(v, 4, c))
-                return Result::failure(QStringLiteral("L'option --claw-cut attend X1,Y1,X2,Y2 en pixels du pétale"));
+                return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --claw-cut attend X1,Y1,X2,Y2 en pixels du pétale"));
             o.points.ligneOnglet = QLine(c[0], c[1], c[2], c[3]);
         } else {
-            return Result::failure(QStringLiteral("Option ou argument inattendu avec --correct : %1").arg(args.at(i)));
+            return Result::failure(QCoreApplication::translate("corolane-batch", "Option ou argument inattendu avec --correct : %1").arg(args.at(i)));
         }
     }
-    if (!correct) return Result::failure(QStringLiteral("L'option --correct manque"));
-    if (!apex || !base) return Result::failure(QStringLiteral("L'option --correct attend --apex X,Y et --base X,Y"));
+    if (!correct) return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --correct manque"));
+    if (!apex || !base) return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --correct attend --apex X,Y et --base X,Y"));
     return Result::success(o);
 }
 
@@ -114,11 +117,11 @@ int mainCorrection(const QStringList& arguments, const QString& argv0) {
         dossier = parent.absoluteFilePath();
     const QString arbre = arbreResultats(dossier);
     if (!QFileInfo(arbre + QLatin1Char('/') + QLatin1String(kFichierResultatsComplets)).isFile())
-        return usage(QStringLiteral("%1 n'est pas le dossier des résultats d'un lot terminé (pas de %2)")
+        return usage(QCoreApplication::translate("corolane-batch", "%1 n'est pas le dossier des résultats d'un lot terminé (pas de %2)")
                          .arg(QDir::toNativeSeparators(dossier), QLatin1String(kFichierResultatsComplets)));
     const int total = nombrePetalesDuLot(arbre);
     if (o.petale > total)
-        return usage(QStringLiteral("Le lot %1 n'a pas de pétale PETALE%2 (%3 pétales)")
+        return usage(QCoreApplication::translate("corolane-batch", "Le lot %1 n'a pas de pétale PETALE%2 (%3 pétales)")
                          .arg(QDir::toNativeSeparators(dossier))
                          .arg(o.petale)
                          .arg(total));
@@ -130,13 +133,13 @@ int mainCorrection(const QStringList& arguments, const QString& argv0) {
     const BilanCorrectionLot r =
         remesurerPetaleDuLot(runner, direxe, contactSheetAndPlots(), model, dossier, o.petale, o.points, QDir::tempPath());
     if (!r.ok) {
-        QString texte = QStringLiteral("Erreur : %1").arg(r.erreur);
+        QString texte = QCoreApplication::translate("corolane-batch", "Erreur : %1").arg(r.erreur);
         if (!r.raison.isEmpty()) texte += QStringLiteral(" : ") + shownReason(r.raison);
-        ecrire(stderr, texte + QStringLiteral("\nRien n'a été changé dans %1\n").arg(QDir::toNativeSeparators(dossier)));
+        ecrire(stderr, texte + QCoreApplication::translate("corolane-batch", "\nRien n'a été changé dans %1\n").arg(QDir::toNativeSeparators(dossier)));
         return kStatutNonMesure;
     }
     ecrire(stdout, resumeStatistiques(model).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     for (const QString& a : r.avertissements) ecrire(stderr, a + QLatin1Char('\n'));
-    ecrire(stderr, QStringLiteral("PETALE%1 corrigé ; résultats : %2\n").arg(o.petale).arg(QDir::toNativeSeparators(dossier)));
+    ecrire(stderr, QCoreApplication::translate("corolane-batch", "PETALE%1 corrigé ; résultats : %2\n").arg(o.petale).arg(QDir::toNativeSeparators(dossier)));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -82,8 +83,8 @@ bool startChild(QProcess& process, const RunRequest& request, const QString& dir
 
 QString finDuProgramme(const QString& program, bool crashed, int exitCode) {
     const QString name = QFileInfo(program).fileName();
-    if (crashed) return QStringLiteral("%1 s'est arrêté brutalement.").arg(name);
-    if (exitCode != 0) return QStringLiteral("%1 s'est terminé avec le code %2.").arg(name).arg(exitCode);
+    if (crashed) return QCoreApplication::translate("ChildProcess", "%1 s'est arrêté brutalement.").arg(name);
+    if (exitCode != 0) return QCoreApplication::translate("ChildProcess", "%1 s'est terminé avec le code %2.").arg(name).arg(exitCode);
     return {};
 }
 
@@ -180,5 +181,5 @@ bool QProcessRunner::runAndWait(const RunRequest& request) {
 }
 
 QString messageLancementImpossible(const QString& program) {
-    return QStringLiteral("Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
+    return QCoreApplication::translate("ChildProcess", "Impossible de lancer le programme « %1 ».").arg(QDir::toNativeSeparators(program));
 }

@@ -1,5 +1,6 @@
 #include "correction.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QList>
 #include <algorithm>
@@ -127,9 +128,9 @@ QString problemeCorrection(const PointsCorrection& points, const MasqueGris& pet
     const auto pixel = [](QPoint p) { return corolane::PixelPoint{p.x(), p.y()}; };
     const QLine& l = points.onglet;
     // The tool's own refusals of the line, before it measures anything.
-    if (l.p1() == l.p2()) return QString::fromUtf8(raisons::kLigneDUnPoint);
+    if (l.p1() == l.p2()) return QCoreApplication::translate("raisons", raisons::kLigneDUnPoint);
     if (corolane::sideOfCut(pixel(l.p1()), pixel(l.p2()), pixel(points.base)) == 0)
-        return QString::fromUtf8(raisons::kBaseSurLaLigne);
+        return QCoreApplication::translate("raisons", raisons::kBaseSurLaLigne);
     corolane::MaskView vue;
     if (!petale.vide())
         vue = {petale.largeur, petale.hauteur, reinterpret_cast<const unsigned char*>(petale.pixels.constData()),
@@ -140,15 +141,15 @@ QString problemeCorrection(const PointsCorrection& points, const MasqueGris& pet
         case LandmarkProblem::None:
             return {};
         case LandmarkProblem::ApexBaseTooClose:
-            return QString::fromUtf8(raisons::kApexBaseTropProches);
+            return QCoreApplication::translate("raisons", raisons::kApexBaseTropProches);
         case LandmarkProblem::CutMissesOutline:
-            return QString::fromUtf8(raisons::kLigneHorsContour);
+            return QCoreApplication::translate("raisons", raisons::kLigneHorsContour);
         case LandmarkProblem::ApexOnClawSide:
-            return QString::fromUtf8(raisons::kApexCoteOnglet);
+            return QCoreApplication::translate("raisons", raisons::kApexCoteOnglet);
         case LandmarkProblem::ClawAtApexEnd:
-            return QString::fromUtf8(raisons::kOngletCoteApex);
+            return QCoreApplication::translate("raisons", raisons::kOngletCoteApex);
         case LandmarkProblem::ClawSideLarger:
-            return QString::fromUtf8(raisons::kCoteOngletPlusGrand);
+            return QCoreApplication::translate("raisons", raisons::kCoteOngletPlusGrand);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "single_petal_flow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ QString messageImageIllisible(const QString& path) {
 }
 
 QString messageCopieImpossible(const QString& from, const QString& to) {
-    return QStringLiteral("Impossible de copier « %1 » vers « %2 ».")
+    return QCoreApplication::translate("Corolane", "Impossible de copier « %1 » vers « %2 ».")
         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
 }
 
@@ -49,13 +50,13 @@ int tailleZoom(int position, int naturel) {
 }
 
 QString textePetalesDecoupes(int petales) {
-    if (petales <= 0) return QStringLiteral("Aucun pétale découpé");
-    if (petales == 1) return QStringLiteral("1 pétale découpé");
-    return QStringLiteral("%1 pétales découpés").arg(petales);
+    if (petales <= 0) return QCoreApplication::translate("Corolane", "Aucun pétale découpé");
+    if (petales == 1) return QCoreApplication::translate("Corolane", "1 pétale découpé");
+    return QCoreApplication::translate("Corolane", "%1 pétales découpés").arg(petales);
 }
 
 QString texteDecoupeEchouee(int statut, const QString& raison) {
-    QString texte = QStringLiteral("La découpe a échoué (statut %1)").arg(statut);
+    QString texte = QCoreApplication::translate("Corolane", "La découpe a échoué (statut %1)").arg(statut);
     if (!raison.isEmpty()) texte += QStringLiteral(" : ") + raison;
     return texte;
 }
@@ -75,7 +76,7 @@ void SinglePetalFlow::retenir(const char* cle, const QString& valeur) {
 
 FileDialogOptions SinglePetalFlow::dialogueImage() const {
     FileDialogOptions options;
-    options.filter = QString::fromUtf8(form1::kFiltreJpeg);
+    options.filter = QCoreApplication::translate("Corolane", form1::kFiltreJpeg);
     options.initialDir = m_dossierOuverture;
     options.preview = true;
     return options;
@@ -197,7 +198,7 @@ QString SinglePetalFlow::nomPetale() const {
 
 bool SinglePetalFlow::verifierPetale() {
     if (QFileInfo::exists(chemin(form1::kPetale))) return true;
-    m_dialogs.showMessage(m_parent, QString::fromUtf8(form1::kErreurPasDePetale));
+    m_dialogs.showMessage(m_parent, QCoreApplication::translate("Corolane", form1::kErreurPasDePetale));
     return false;
 }
 
@@ -218,7 +219,7 @@ BilanMesure SinglePetalFlow::lancerMesure(const QStringList& arguments) {
     // the tool's standard output only.
     bilan.raison = shownReason(result.lastErrorLine());
     if (bilan.raison.isEmpty() && result.started && !result.crashed && result.exitCode == petales::kExitNoClaw)
-        bilan.raison = QString::fromUtf8(raisons::kAucunOnglet);
+        bilan.raison = QCoreApplication::translate("raisons", raisons::kAucunOnglet);
     // A runner that cannot tell the status leaves the judgement to the files.
     const bool statutBon = !result.started || result.succeeded();
     bilan.reussi = statutBon && QFileInfo(chemin(form1::kResultsCsv)).isFile();
@@ -260,7 +261,7 @@ QString dossierDocuments() {
 
 void SinglePetalFlow::telecharger(const char* name, const char* filtre, const char* suffixe, const char* suffixeNom) {
     FileDialogOptions options;
-    options.filter = QString::fromUtf8(filtre);
+    options.filter = QCoreApplication::translate("Corolane", filtre);
     options.defaultSuffix = QString::fromUtf8(suffixe);
     options.initialDir = dossierTelechargement();
     options.initialFile = nomPetale() + QString::fromUtf8(suffixeNom);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QtGlobal>
 // The main window's single-petal workflow without the window: which working files are deleted
 // and copied, which tool runs, which picture is shown next. The window only shows the result.
 
@@ -18,9 +20,9 @@ class QWidget;
 /// Texts and file names of the main window.
 namespace form1 {
 inline constexpr char kCaption[] = "Lumorel";
-inline constexpr char kErreurPasDePetale[] = "Erreur ! Veuillez choisir un pétale !";
-inline constexpr char kFiltreJpeg[] = "Image JPEG (*.jpg *.jpeg)";
-inline constexpr char kFiltreCsv[] = "Fichier CSV (*.csv)";
+inline constexpr char kErreurPasDePetale[] = QT_TRANSLATE_NOOP("Corolane", "Erreur ! Veuillez choisir un pétale !");
+inline constexpr char kFiltreJpeg[] = QT_TRANSLATE_NOOP("Corolane", "Image JPEG (*.jpg *.jpeg)");
+inline constexpr char kFiltreCsv[] = QT_TRANSLATE_NOOP("Corolane", "Fichier CSV (*.csv)");
 inline constexpr char kSuffixeJpeg[] = "jpg";
 inline constexpr char kSuffixeCsv[] = "csv";
 inline constexpr char kLeaflet[] = "leaflet.jpg";

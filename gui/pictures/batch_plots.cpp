@@ -1,5 +1,6 @@
 #include "batch_plots.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -40,10 +41,10 @@ struct MesureTracee {
     const char* axe;
 };
 const MesureTracee kMesuresBoites[] = {
-    {kSlotLargeur, "Largeur", "Largeur (mm)"},
-    {kSlotLongueur, "Longueur", "Longueur (mm)"},
-    {kSlotLongueurSansOnglet, "Longueur sans onglet", "Longueur sans onglet (mm)"},
-    {kSlotOnglet, "Longueur de l'onglet", "Longueur de l'onglet (mm)"},
+    {kSlotLargeur, QT_TRANSLATE_NOOP("BatchPlots", "Largeur"), QT_TRANSLATE_NOOP("BatchPlots", "Largeur (mm)")},
+    {kSlotLongueur, QT_TRANSLATE_NOOP("BatchPlots", "Longueur"), QT_TRANSLATE_NOOP("BatchPlots", "Longueur (mm)")},
+    {kSlotLongueurSansOnglet, QT_TRANSLATE_NOOP("BatchPlots", "Longueur sans onglet"), QT_TRANSLATE_NOOP("BatchPlots", "Longueur sans onglet (mm)")},
+    {kSlotOnglet, QT_TRANSLATE_NOOP("BatchPlots", "Longueur de l'onglet"), QT_TRANSLATE_NOOP("BatchPlots", "Longueur de l'onglet (mm)")},
 };
 
 struct ClasseForme {
@@ -55,14 +56,14 @@ struct ClasseForme {
 const QList<ClasseForme>& classesForme() {
     static const QList<ClasseForme> classes{
         {kSlotFormeContour,
-         "Forme ovale, obovale, elliptique",
+         QT_TRANSLATE_NOOP("BatchPlots", "Forme ovale, obovale, elliptique"),
          {"ovale", "elliptique", "obovale"},
          QColor(31, 119, 180)},
         {kSlotFormeLargeur,
-         "Forme large, étroit, orbiculaire",
+         QT_TRANSLATE_NOOP("BatchPlots", "Forme large, étroit, orbiculaire"),
          {"large", "orbiculaire", QStringLiteral("étroit"), QStringLiteral("très étroit")},
          QColor(44, 160, 44)},
-        {kSlotFormeOblong, "Forme oblong", {"oblong", "pas oblong"}, QColor(255, 127, 14)},
+        {kSlotFormeOblong, QT_TRANSLATE_NOOP("BatchPlots", "Forme oblong"), {"oblong", "pas oblong"}, QColor(255, 127, 14)},
     };
     return classes;
 }
@@ -127,10 +128,10 @@ QChart* graphiqueBoite(const QList<BatchPetal>& petals, const MesureTracee& m) {
             numeros << p.number;
         }
     }
-    const QString titre = QString::fromUtf8(m.titre);
+    const QString titre = QCoreApplication::translate("BatchPlots", m.titre);
     if (valeurs.size() < 2)
         return graphiqueVide(titre,
-                             valeurs.isEmpty() ? QStringLiteral("Aucune valeur") : QStringLiteral("Une seule valeur"));
+                             valeurs.isEmpty() ? QCoreApplication::translate("BatchPlots", "Aucune valeur") : QCoreApplication::translate("BatchPlots", "Une seule valeur"));
 
     const BoxStats b = boxStats(valeurs);
     auto* chart = new QChart;
@@ -158,7 +159,7 @@ QChart* graphiqueBoite(const QList<BatchPetal>& petals, const MesureTracee& m) {
     categories->append({QStringLiteral("n = %1").arg(valeurs.size()), QStringLiteral(" ")});
     stylerAxe(categories, QString());
     auto* y = new QValueAxis;
-    stylerAxe(y, QString::fromUtf8(m.axe));
+    stylerAxe(y, QCoreApplication::translate("BatchPlots", m.axe));
     bornerAxe(y, b.min, b.max);
     auto* xPoints = new QValueAxis;
     xPoints->setRange(-0.5, 1.5);  // the two categories' span
@@ -175,13 +176,13 @@ QChart* graphiqueBoite(const QList<BatchPetal>& petals, const MesureTracee& m) {
 }
 
 QChart* graphiqueNuage(const QList<BatchPetal>& petals) {
-    const QString titre = QStringLiteral("Longueur en fonction de la largeur");
+    const QString titre = QCoreApplication::translate("BatchPlots", "Longueur en fonction de la largeur");
     // The outline classes in their usual order, then any other word in the order met.
     QList<QString> mots{QStringLiteral("ovale"), QStringLiteral("elliptique"), QStringLiteral("obovale")};
     QList<QScatterSeries*> series;
     auto nouvelleSerie = [&](const QString& mot) {
         auto* s = new QScatterSeries;
-        s->setName(QStringLiteral("Contour : %1").arg(mot));
+        s->setName(QCoreApplication::translate("BatchPlots", "Contour : %1").arg(mot));
         s->setMarkerSize(16);
         s->setColor(couleurContour(mot));
         s->setBorderColor(Qt::white);
@@ -197,7 +198,7 @@ QChart* graphiqueNuage(const QList<BatchPetal>& petals) {
         const std::optional<double> L = valeurMm(p, kSlotLongueur);
         if (!l || !L) continue;
         QString mot = texteForme(p, kSlotFormeContour);
-        if (mot.isEmpty()) mot = QStringLiteral("sans classe");
+        if (mot.isEmpty()) mot = QCoreApplication::translate("BatchPlots", "sans classe");
         int k = mots.indexOf(mot);
         if (k < 0) {
             mots << mot;
@@ -216,15 +217,15 @@ QChart* graphiqueNuage(const QList<BatchPetal>& petals) {
     if (n < 2) {
         delete chart;
         qDeleteAll(series);
-        return graphiqueVide(titre, QStringLiteral("Pas assez de pétales avec une largeur et une longueur"));
+        return graphiqueVide(titre, QCoreApplication::translate("BatchPlots", "Pas assez de pétales avec une largeur et une longueur"));
     }
     styler(chart, titre);
     chart->legend()->setAlignment(Qt::AlignRight);
     auto* x = new QValueAxis;
-    stylerAxe(x, QStringLiteral("Largeur (mm)"));
+    stylerAxe(x, QCoreApplication::translate("BatchPlots", "Largeur (mm)"));
     bornerAxe(x, xmin, xmax);
     auto* y = new QValueAxis;
-    stylerAxe(y, QStringLiteral("Longueur (mm)"));
+    stylerAxe(y, QCoreApplication::translate("BatchPlots", "Longueur (mm)"));
     bornerAxe(y, ymin, ymax);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -242,7 +243,7 @@ QChart* graphiqueNuage(const QList<BatchPetal>& petals) {
 
 QChart* graphiqueFormes(const QList<BatchPetal>& petals) {
     auto* chart = new QChart;
-    styler(chart, QStringLiteral("Classes de forme"));
+    styler(chart, QCoreApplication::translate("BatchPlots", "Classes de forme"));
     auto* barres = new QStackedBarSeries;
     barres->setBarWidth(0.7);
     QStringList categories;
@@ -256,7 +257,7 @@ QChart* graphiqueFormes(const QList<BatchPetal>& petals) {
     for (int k = 0; k < classesForme().size(); ++k) {
         const ClasseForme& c = classesForme().at(k);
         // Stacked, each class's set is zero outside its own words, so every bar stands alone.
-        auto* set = new QBarSet(QString::fromUtf8(c.nom));
+        auto* set = new QBarSet(QCoreApplication::translate("BatchPlots", c.nom));
         set->setColor(c.couleur);
         set->setLabelColor(Qt::black);
         set->setLabelFont(policeInterface(15, true));
@@ -275,9 +276,9 @@ QChart* graphiqueFormes(const QList<BatchPetal>& petals) {
     chart->addSeries(barres);
     auto* x = new QBarCategoryAxis;
     x->append(categories);
-    stylerAxe(x, QStringLiteral("Classe"));
+    stylerAxe(x, QCoreApplication::translate("BatchPlots", "Classe"));
     auto* y = new QValueAxis;
-    stylerAxe(y, QStringLiteral("Nombre de pétales"));
+    stylerAxe(y, QCoreApplication::translate("BatchPlots", "Nombre de pétales"));
     y->setRange(0, maxi + std::max(1, maxi / 10));  // room above the highest bar for its count
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
@@ -386,7 +387,7 @@ QList<QPair<QString, int>> shapeCounts(const QList<BatchPetal>& petals, int q) {
 }
 
 QString messagePasAssezDePetales(int valued) {
-    return QStringLiteral(
+    return QCoreApplication::translate("BatchPlots", 
                "Pas assez de pétales mesurés pour tracer les graphiques : %1 pétale%2 avec des valeurs, "
                "il en faut au moins 2.")
         .arg(valued)
@@ -398,7 +399,7 @@ QImage renderBatchPlots(const QList<BatchPetal>& petals) {
     QList<BatchPetal> mesures;
     for (const BatchPetal& p : petals)
         if (p.values) mesures << p;
-    const QString entete = QStringLiteral("Mesures des pétales : %1 pétale%2 avec des valeurs sur %3")
+    const QString entete = QCoreApplication::translate("BatchPlots", "Mesures des pétales : %1 pétale%2 avec des valeurs sur %3")
                                .arg(mesures.size())
                                .arg(mesures.size() > 1 ? QStringLiteral("s") : QString())
                                .arg(petals.size());
@@ -455,14 +456,14 @@ bool writeBatchPlots(const QString& resultsDir, const QList<BatchPetal>& petals,
     const QImage image = renderBatchPlots(petals);
     if (image.isNull()) {
         if (erreur)
-            *erreur = QStringLiteral("Impossible de tracer les graphiques « %1 » : pas d'application graphique")
+            *erreur = QCoreApplication::translate("BatchPlots", "Impossible de tracer les graphiques « %1 » : pas d'application graphique")
                           .arg(QDir::toNativeSeparators(chemin));
         return false;
     }
     QString raison;
     if (!ecrirePng(image, chemin, &raison)) {
         if (erreur)
-            *erreur = QStringLiteral("Impossible d'écrire les graphiques « %1 » : %2")
+            *erreur = QCoreApplication::translate("BatchPlots", "Impossible d'écrire les graphiques « %1 » : %2")
                           .arg(QDir::toNativeSeparators(chemin), raison);
         return false;
     }

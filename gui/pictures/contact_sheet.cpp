@@ -1,5 +1,6 @@
 #include "contact_sheet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -38,7 +39,7 @@ QImage imageAjustee(const QString& path, const QSize& box) {
 
 QString ligneValeur(const BatchPetal& p, const char* nom, int slot) {
     const std::optional<double> v = valeurMm(p, slot);
-    return QString::fromUtf8(nom) + QStringLiteral(" : ") +
+    return QCoreApplication::translate("ContactSheet", nom) + QStringLiteral(" : ") +
            (v ? arrondit(*v) + QStringLiteral(" mm") : QStringLiteral("–"));
 }
 
@@ -105,7 +106,7 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
         painter.fillRect(cadre, QColor(235, 235, 235));
         painter.setPen(Qt::darkGray);
         painter.setFont(policeInterface(16));
-        painter.drawText(cadre, Qt::AlignCenter, QStringLiteral("image absente"));
+        painter.drawText(cadre, Qt::AlignCenter, QCoreApplication::translate("ContactSheet", "image absente"));
     } else {
         QRect r(QPoint(0, 0), photo.size());
         r.moveCenter(cadre.center());
@@ -121,9 +122,9 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
     painter.setFont(policeInterface(17));
     if (p.values) {
         painter.setPen(Qt::black);
-        const QStringList lignes{ligneValeur(p, "Largeur", kSlotLargeur), ligneValeur(p, "Longueur", kSlotLongueur),
-                                 ligneValeur(p, "Longueur sans onglet", kSlotLongueurSansOnglet),
-                                 ligneValeur(p, "Onglet", kSlotOnglet)};
+        const QStringList lignes{ligneValeur(p, QT_TRANSLATE_NOOP("ContactSheet", "Largeur"), kSlotLargeur), ligneValeur(p, QT_TRANSLATE_NOOP("ContactSheet", "Longueur"), kSlotLongueur),
+                                 ligneValeur(p, QT_TRANSLATE_NOOP("ContactSheet", "Longueur sans onglet"), kSlotLongueurSansOnglet),
+                                 ligneValeur(p, QT_TRANSLATE_NOOP("ContactSheet", "Onglet"), kSlotOnglet)};
         for (int i = 0; i < lignes.size(); ++i)
             painter.drawText(QRect(texte.left(), texte.top() + i * kHauteurLigne, texte.width(), kHauteurLigne),
                              Qt::AlignLeft | Qt::AlignVCenter, lignes.at(i));
@@ -132,11 +133,11 @@ void dessinerCellule(QPainter& painter, const QRect& cellule, const QString& res
     painter.setPen(kRougeRaison);
     painter.setFont(policeInterface(17, true));
     painter.drawText(QRect(texte.left(), texte.top(), texte.width(), kHauteurLigne), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(kTexteSansValeurs));
+                     QCoreApplication::translate("ContactSheet", kTexteSansValeurs));
     const QRect raison = texte.adjusted(0, kHauteurLigne, 0, 0);
     painter.setFont(policeInterface(15));
     const QString texteRaison =
-        p.reason.trimmed().isEmpty() ? QStringLiteral("(l'outil de mesure n'a rien dit)") : p.reason.trimmed();
+        p.reason.trimmed().isEmpty() ? QCoreApplication::translate("ContactSheet", "(l'outil de mesure n'a rien dit)") : p.reason.trimmed();
     // A long reason is cut at the cell's last line rather than drawn over the next cell.
     painter.save();
     painter.setClipRect(raison);
@@ -248,7 +249,7 @@ bool writeContactSheets(const QString& resultsDir, const QList<BatchPetal>& peta
         writer.setQuality(kQualiteJpeg);
         if (!writer.write(planches.at(i))) {
             if (erreur)
-                *erreur = QStringLiteral("Impossible d'écrire la planche « %1 » : %2")
+                *erreur = QCoreApplication::translate("ContactSheet", "Impossible d'écrire la planche « %1 » : %2")
                               .arg(QDir::toNativeSeparators(chemin), writer.errorString());
             return false;
         }

@@ -15,7 +15,7 @@
 #include "batch_petal.h"
 
 inline constexpr const char* kPlanche = "planche.jpg";
-inline constexpr const char* kTexteSansValeurs = "sans valeurs";
+inline constexpr const char* kTexteSansValeurs = QT_TRANSLATE_NOOP("ContactSheet", "sans valeurs");
 
 /// Every cell has this size; the sheet holds at most kPlancheColonnesMax columns (about 4000 px)
 /// and kPlancheLignesMax rows, so a large batch gives several sheets rather than one huge image.

@@ -1,5 +1,6 @@
 #include "petal_map.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,13 +113,13 @@ bool ecrireCartePetales(const QString& resultsDir, const QStringList& crops, QSt
     const QImage carte = dessinerCartePetales(scan, boites, 3000);
     if (carte.isNull()) {
         if (erreur)
-            *erreur = QStringLiteral("Impossible de tracer la carte des pétales « %1 » : le scan « %2 » est illisible")
+            *erreur = QCoreApplication::translate("PetalMap", "Impossible de tracer la carte des pétales « %1 » : le scan « %2 » est illisible")
                           .arg(QDir::toNativeSeparators(chemin), QDir::toNativeSeparators(scan));
         return false;
     }
     if (!carte.save(chemin, "JPEG", 90)) {
         if (erreur)
-            *erreur = QStringLiteral("Impossible d'écrire la carte des pétales « %1 »").arg(QDir::toNativeSeparators(chemin));
+            *erreur = QCoreApplication::translate("PetalMap", "Impossible d'écrire la carte des pétales « %1 »").arg(QDir::toNativeSeparators(chemin));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 #include <QtEndian>
@@ -127,7 +128,7 @@ QByteArray encoderPng(const QImage& image) {
 bool ecrirePng(const QImage& image, const QString& path, QString* erreur) {
     const QByteArray png = encoderPng(image);
     if (png.isEmpty()) {
-        if (erreur) *erreur = QStringLiteral("image vide");
+        if (erreur) *erreur = QCoreApplication::translate("PngWriter", "image vide");
         return false;
     }
     QFile f(path);

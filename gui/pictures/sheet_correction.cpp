@@ -1,5 +1,6 @@
 #include "sheet_correction.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPen>
 
@@ -17,7 +18,7 @@ void dessinerMarqueCorrection(QPainter& painter, const QRect& titre, const QRect
     painter.save();
     painter.setPen(kCouleurCorrection);
     painter.setFont(policeInterface(17, true));
-    painter.drawText(titre, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("corrigé"));
+    painter.drawText(titre, Qt::AlignRight | Qt::AlignVCenter, QCoreApplication::translate("ContactSheet", "corrigé"));
     if (c->ligneOnglet && naturelle.width() > 0 && naturelle.height() > 0 && !photo.isEmpty()) {
         const double sx = double(photo.width()) / naturelle.width();
         const double sy = double(photo.height()) / naturelle.height();

@@ -1,5 +1,6 @@
 #include "batch_progress.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -13,10 +14,10 @@
 
 BatchProgressDialog::BatchProgressDialog(int total, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BatchConsole"));
-    setWindowTitle(QStringLiteral("Mesure de tous les pétales"));
+    setWindowTitle(QCoreApplication::translate("BatchProgress", "Mesure de tous les pétales"));
     setModal(true);
     resize(760, 460);
-    Label1 = new QLabel(QStringLiteral("Pétale 0 / %1").arg(total), this);
+    Label1 = new QLabel(QCoreApplication::translate("BatchProgress", "Pétale 0 / %1").arg(total), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -27,7 +28,7 @@ BatchProgressDialog::BatchProgressDialog(int total, QWidget* parent) : QDialog(p
     Memo1->setReadOnly(true);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1->setMaximumBlockCount(20000);
-    ButtonArreter = new QPushButton(QStringLiteral("Arrêter"), this);
+    ButtonArreter = new QPushButton(QCoreApplication::translate("BatchProgress", "Arrêter"), this);
     ButtonArreter->setObjectName(QStringLiteral("ButtonArreter"));
     connect(ButtonArreter, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -56,7 +57,7 @@ ConsoleDialog::ConsoleDialog(const QString& title, QWidget* parent) : QDialog(pa
     Memo1->setReadOnly(true);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1->setMaximumBlockCount(20000);
-    ButtonFermer = new QPushButton(QStringLiteral("Fermer"), this);
+    ButtonFermer = new QPushButton(QCoreApplication::translate("ConsoleRunner", "Fermer"), this);
     ButtonFermer->setObjectName(QStringLiteral("ButtonFermer"));
     connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
@@ -33,19 +34,19 @@ QFont tahoma(int pixels) {
 TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_direxe(QDir::currentPath()), m_workDir(QDir::currentPath()) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Résultats"));
+    setWindowTitle(QCoreApplication::translate("TForm2", "Résultats"));
     setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(874, 690);
     setFont(tahoma(11));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
 
-    Label1 = new QLabel(QStringLiteral("Terminé !"), this);
+    Label1 = new QLabel(QCoreApplication::translate("TForm2", "Terminé !"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(24, 16, 81, 23);
     Label1->setFont(tahoma(19));
 
-    Label2 = new QLabel(QStringLiteral("Résultats : "), this);
+    Label2 = new QLabel(QCoreApplication::translate("TForm2", "Résultats : "), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(24, 56, 55, 13);
 
@@ -58,7 +59,7 @@ TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     LabelAvertissements->setStyleSheet(QStringLiteral("color: #a04800;"));
     LabelAvertissements->hide();
 
-    Button1 = new QPushButton(QStringLiteral("Télécharger les résultats complets au format ZIP"), this);
+    Button1 = new QPushButton(QCoreApplication::translate("TForm2", "Télécharger les résultats complets au format ZIP"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(272, 8, 313, 38);
 
@@ -70,19 +71,19 @@ TForm2::TForm2(UserDialogs& dialogs, QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Button2 = new QPushButton(QStringLiteral("Tout copier"), this);
+    Button2 = new QPushButton(QCoreApplication::translate("TForm2", "Tout copier"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(624, 8, 121, 73);
 
-    Button3 = new QPushButton(QStringLiteral("OK"), this);
+    Button3 = new QPushButton(QCoreApplication::translate("TForm2", "OK"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(744, 648, 75, 25);
 
     // Right of "Tout copier": "Corriger un pétale", then "Voir les graphiques" below it.
-    Button4 = new QPushButton(QStringLiteral("Corriger un pétale"), this);
+    Button4 = new QPushButton(QCoreApplication::translate("TForm2", "Corriger un pétale"), this);
     Button4->setObjectName(QStringLiteral("Button4"));
     Button4->setGeometry(752, 8, 113, 35);
-    Button5 = new QPushButton(QString::fromUtf8(kBoutonGraphiques), this);
+    Button5 = new QPushButton(QCoreApplication::translate("TForm2", kBoutonGraphiques), this);
     Button5->setObjectName(QStringLiteral("Button5"));
     Button5->setGeometry(752, 46, 113, 35);
 
@@ -179,11 +180,11 @@ void TForm2::Button1Click() {
                          preparation.get())) {
         m_dialogs.showMessage(
             this,
-            QStringLiteral("Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
+            QCoreApplication::translate("TForm2", "Impossible d'écrire l'archive « %1 » : %2").arg(QDir::toNativeSeparators(zip), erreur));
         return;
     }
     FileDialogOptions options;
-    options.filter = QStringLiteral("Fichier ZIP (*.zip)");
+    options.filter = QCoreApplication::translate("TForm2", "Fichier ZIP (*.zip)");
     options.defaultSuffix = QStringLiteral("zip");
     options.initialFile = QLatin1String(kArchiveZip);
     // Not the last folder a dialog visited (PETALES after choosing a petal).

@@ -15,7 +15,7 @@ class PlotsWindow;
 class PreparationZip;
 class UserDialogs;
 
-inline constexpr const char* kBoutonGraphiques = "Voir les graphiques";
+inline constexpr const char* kBoutonGraphiques = QT_TRANSLATE_NOOP("TForm2", "Voir les graphiques");
 
 /// The batch's warnings as the results window lists them: those every petal carries (the scan's)
 /// once, then "PETALE<n> : " + each warning of one crop.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QImageReader>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QDateTime>
 #include <QLabel>
@@ -47,7 +48,7 @@ W* place(W* w, const char* name, int left, int top, int width, int height) {
 }
 
 QPushButton* bouton(QWidget* parent, const char* name, const char* caption, int l, int t, int w, int h) {
-    return place(new QPushButton(QString::fromUtf8(caption), parent), name, l, t, w, h);
+    return place(new QPushButton(QCoreApplication::translate("TForm1", caption), parent), name, l, t, w, h);
 }
 
 // A push button whose caption goes onto several lines when it does not fit on one.
@@ -101,15 +102,15 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     Panel1 = panneau(this, "Panel1");
     Panel1->setFixedHeight(345);
     Label1 = place(new QLabel(QString::fromUtf8(form1::kCaption), Panel1), "Label1", 24, 12, 167, 13);
-    Button1 = bouton(Panel1, "Button1", "Ouvrir un scan de pétales", 24, 50, 209, 37);
+    Button1 = bouton(Panel1, "Button1", QT_TRANSLATE_NOOP("TForm1", "Ouvrir un scan de pétales"), 24, 50, 209, 37);
     Image2 = place(new ArrowPicture(ArrowPicture::Direction::Down, Panel1), "Image2", 82, 87, 49, 57);
-    Button7 = bouton(Panel1, "Button7", "Lancer la découpe des pétales", 24, 143, 169, 38);
+    Button7 = bouton(Panel1, "Button7", QT_TRANSLATE_NOOP("TForm1", "Lancer la découpe des pétales"), 24, 143, 169, 38);
     Image5 = place(new ArrowPicture(ArrowPicture::Direction::Right, Panel1), "Image5", 192, 143, 113, 38);
-    Button6 = bouton(Panel1, "Button6", "Lancer le programme sur tous les pétales", 303, 137, 337, 49);
+    Button6 = bouton(Panel1, "Button6", QT_TRANSLATE_NOOP("TForm1", "Lancer le programme sur tous les pétales"), 303, 137, 337, 49);
     Image3 = place(new ArrowPicture(ArrowPicture::Direction::Down, Panel1), "Image3", 82, 179, 49, 57);
-    Button8 = bouton(Panel1, "Button8", "Choisir un pétale", 48, 242, 105, 38);
+    Button8 = bouton(Panel1, "Button8", QT_TRANSLATE_NOOP("TForm1", "Choisir un pétale"), 48, 242, 105, 38);
     Image4 = place(new ArrowPicture(ArrowPicture::Direction::Right, Panel1), "Image4", 152, 239, 105, 49);
-    Button2 = place(new BoutonMultiligne(QString::fromUtf8("Lancer programme"), Panel1), "Button2", 255, 223, 137, 65);
+    Button2 = place(new BoutonMultiligne(tr("Lancer programme"), Panel1), "Button2", 255, 223, 137, 65);
     TrackBar1 = place(new QSlider(Qt::Horizontal, Panel1), "TrackBar1", 0, 294, 1057, 45);
     TrackBar1->setRange(0, 100);
     TrackBar1->setValue(50);
@@ -119,13 +120,13 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     Panel2 = panneau(Panel1, "Panel2");
     Panel2->setGeometry(568, 12, 489, 82);
     Panel2->hide();
-    Button3 = bouton(Panel2, "Button3", "Télécharger l'image des mesures", 24, 10, 193, 25);
-    Button4 = bouton(Panel2, "Button4", "Télécharger les mesures au format CSV", 24, 41, 217, 25);
-    Button5 = bouton(Panel2, "Button5", "Télécharger l'image de l'onglet", 246, 10, 187, 25);
+    Button3 = bouton(Panel2, "Button3", QT_TRANSLATE_NOOP("TForm1", "Télécharger l'image des mesures"), 24, 10, 193, 25);
+    Button4 = bouton(Panel2, "Button4", QT_TRANSLATE_NOOP("TForm1", "Télécharger les mesures au format CSV"), 24, 41, 217, 25);
+    Button5 = bouton(Panel2, "Button5", QT_TRANSLATE_NOOP("TForm1", "Télécharger l'image de l'onglet"), 246, 10, 187, 25);
 
     // Right of "Lancer le programme sur tous les pétales" and "Lancer programme", above the
     // track bar: the values, the correction and the line under the buttons.
-    GroupBoxMesures = place(new QGroupBox(QStringLiteral("Mesures"), Panel1), "GroupBoxMesures", 648, 98, 437, 194);
+    GroupBoxMesures = place(new QGroupBox(tr("Mesures"), Panel1), "GroupBoxMesures", 648, 98, 437, 194);
     MemoMesures = new QPlainTextEdit(GroupBoxMesures);
     MemoMesures->setObjectName(QStringLiteral("MemoMesures"));
     MemoMesures->setReadOnly(true);
@@ -133,25 +134,25 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     auto* boite = new QVBoxLayout(GroupBoxMesures);
     boite->setContentsMargins(6, 4, 6, 6);
     boite->addWidget(MemoMesures);
-    ButtonCorriger = bouton(Panel1, "ButtonCorriger", "Corriger", 400, 192, 72, 26);
+    ButtonCorriger = bouton(Panel1, "ButtonCorriger", QT_TRANSLATE_NOOP("TForm1", "Corriger"), 400, 192, 72, 26);
     ButtonCorriger->setCheckable(true);
-    ButtonMesurerANouveau = bouton(Panel1, "ButtonMesurerANouveau", "Mesurer à nouveau", 476, 192, 106, 26);
-    ButtonAnnuler = bouton(Panel1, "ButtonAnnuler", "Annuler", 586, 192, 54, 26);
+    ButtonMesurerANouveau = bouton(Panel1, "ButtonMesurerANouveau", QT_TRANSLATE_NOOP("TForm1", "Mesurer à nouveau"), 476, 192, 106, 26);
+    ButtonAnnuler = bouton(Panel1, "ButtonAnnuler", QT_TRANSLATE_NOOP("TForm1", "Annuler"), 586, 192, 54, 26);
     LabelEtat = place(new QLabel(Panel1), "LabelEtat", 400, 224, 240, 64);
     LabelEtat->setWordWrap(true);
     LabelEtat->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    ButtonPetalePrecedent = bouton(Panel1, "ButtonPetalePrecedent", "Pétale précédent", 400, 246, 119, 20);
-    ButtonPetaleSuivant = bouton(Panel1, "ButtonPetaleSuivant", "Pétale suivant", 521, 246, 119, 20);
-    ButtonRetourResultats = bouton(Panel1, "ButtonRetourResultats", "Retour aux résultats", 400, 268, 240, 20);
+    ButtonPetalePrecedent = bouton(Panel1, "ButtonPetalePrecedent", QT_TRANSLATE_NOOP("TForm1", "Pétale précédent"), 400, 246, 119, 20);
+    ButtonPetaleSuivant = bouton(Panel1, "ButtonPetaleSuivant", QT_TRANSLATE_NOOP("TForm1", "Pétale suivant"), 521, 246, 119, 20);
+    ButtonRetourResultats = bouton(Panel1, "ButtonRetourResultats", QT_TRANSLATE_NOOP("TForm1", "Retour aux résultats"), 400, 268, 240, 20);
     // For a scan whose file states no resolution, or a wrong one; by default the tools read the file's.
-    LabelResolution = place(new QLabel(QStringLiteral("Résolution (ppp)"), Panel1), "LabelResolution", 260, 60, 90, 16);
+    LabelResolution = place(new QLabel(tr("Résolution (ppp)"), Panel1), "LabelResolution", 260, 60, 90, 16);
     SpinResolution = place(new QSpinBox(Panel1), "SpinResolution", 352, 56, 150, 24);
     SpinResolution->setRange(corolane::kMinDpi - 1, corolane::kMaxDpi);
-    SpinResolution->setSpecialValueText(QStringLiteral("lue dans le fichier"));
+    SpinResolution->setSpecialValueText(tr("lue dans le fichier"));
     SpinResolution->setValue(SpinResolution->minimum());
     SpinResolution->setSingleStep(100);
-    SpinResolution->setToolTip(QStringLiteral(
+    SpinResolution->setToolTip(tr(
         "Résolution des scans pour la découpe et les mesures en mm. Par défaut celle que donne le fichier, "
         "sinon 1200 ppp avec un avertissement."));
     LabelResolution->setBuddy(SpinResolution);
@@ -211,7 +212,7 @@ TForm1::TForm1(const QString& exeDir, ProcessRunner& runner, UserDialogs& dialog
     connect(ButtonRetourResultats, &QPushButton::clicked, this, &TForm1::ButtonRetourResultatsClick);
     connect(Poignees, &CorrectionOverlay::modifie, this, &TForm1::majBoutonsCorrection);
     connect(Poignees, &CorrectionOverlay::zoomDemande, this, &TForm1::zoomerAutour);
-    ButtonAnnuler->setToolTip(QStringLiteral(
+    ButtonAnnuler->setToolTip(tr(
         "Annule le dernier déplacement (Ctrl+Z) ; Ctrl+Maj+Z le rétablit. Les flèches déplacent la poignée "
         "choisie d'un pixel, de dix avec Maj."));
     connect(Image1, &ScanPicture::clique, this, &TForm1::cliqueCarte);
@@ -378,7 +379,7 @@ void TForm1::montrerCarte() {
     m_carte = boites;
     m_echelleCarte = echelle;
     TrackBar1Change();
-    Image1->setToolTip(QStringLiteral("Cliquez sur un pétale de la carte pour le choisir."));
+    Image1->setToolTip(tr("Cliquez sur un pétale de la carte pour le choisir."));
 }
 
 void TForm1::cliqueCarte(QPointF point) {
@@ -544,7 +545,7 @@ void TForm1::ButtonMesurerANouveauClick() {
     entrerCorrection();
     majBoutonsCorrection();
     majBoutonsDuLot();
-    m_dialogs.showMessage(this, QStringLiteral("La nouvelle mesure du pétale PETALE%1 n'a pas été enregistrée :\n%2\n\n"
+    m_dialogs.showMessage(this, tr("La nouvelle mesure du pétale PETALE%1 n'a pas été enregistrée :\n%2\n\n"
                                                "Déplacez les points et mesurez à nouveau, ou revenez au lot par "
                                                "« Retour aux résultats » (le pétale reste tel qu'il était).")
                                     .arg(m_petaleDuLot)
@@ -627,14 +628,14 @@ void TForm1::corrigerPetaleDuLot(int n) {
     // Measured again here, so the working images and points a correction starts from are this petal's.
     montrerMesure(m_flow.mesurer());
     m_petaleDuLot = n;
-    QString etat = QStringLiteral("Correction du pétale PETALE%1 du lot").arg(n);
+    QString etat = tr("Correction du pétale PETALE%1 du lot").arg(n);
     // A petal corrected before opens with its correction: its points and its values, not the automatic ones.
     if (const std::optional<CorrectionPetale> c = lireCorrection(Form2->dossierResultats(), n)) {
         m_pointsDepart = PointsCorrection{c->apex, c->base, c->ligneOnglet.value_or(QLine())};
         const QString fichier = Form2->dossierResultats() + QStringLiteral("/PETALE%1/results.csv").arg(n);
         if (const std::optional<ResultatsAffiches> valeurs = lireResultatsAffiches(fichier))
             MemoMesures->setPlainText(texteResultats(*valeurs));
-        etat += QStringLiteral(", corrigé le %1").arg(QLocale(QLocale::French).toString(c->date.toLocalTime(), QStringLiteral("d/MM/yyyy à HH:mm")));
+        etat += tr(", corrigé le %1").arg(QLocale(QLocale::French).toString(c->date.toLocalTime(), tr("d/MM/yyyy à HH:mm")));
     }
     LabelEtat->setText(etat);
     if (m_correctionPossible) entrerCorrection();
@@ -644,7 +645,7 @@ void TForm1::corrigerPetaleDuLot(int n) {
         // Nothing to correct from: said, then back to the batch's results.
         m_dialogs.showMessage(
             this,
-            QStringLiteral("Le pétale PETALE%1 ne peut pas être corrigé :\n%2").arg(n).arg(MemoMesures->toPlainText()));
+            tr("Le pétale PETALE%1 ne peut pas être corrigé :\n%2").arg(n).arg(MemoMesures->toPlainText()));
         revenirAuxResultats();
     }
 }

@@ -1,5 +1,6 @@
 #include "petal_chooser.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QListWidget>
@@ -28,7 +29,7 @@ QIcon vignette(const QString& path) {
 
 PetalChooser::PetalChooser(const QList<PetaleDuLot>& petales, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ChoixPetale"));
-    setWindowTitle(QStringLiteral("Corriger un pétale"));
+    setWindowTitle(QCoreApplication::translate("PetalChooser", "Corriger un pétale"));
     resize(560, 520);
     Liste = new QListWidget(this);
     Liste->setObjectName(QStringLiteral("Liste"));
@@ -42,10 +43,10 @@ PetalChooser::PetalChooser(const QList<PetaleDuLot>& petales, QWidget* parent) :
     }
     if (Liste->count() > 0) Liste->setCurrentRow(0);
 
-    ButtonCorriger = new QPushButton(QStringLiteral("Corriger"), this);
+    ButtonCorriger = new QPushButton(QCoreApplication::translate("PetalChooser", "Corriger"), this);
     ButtonCorriger->setObjectName(QStringLiteral("ButtonCorriger"));
     ButtonCorriger->setEnabled(Liste->count() > 0);
-    ButtonFermer = new QPushButton(QStringLiteral("Fermer"), this);
+    ButtonFermer = new QPushButton(QCoreApplication::translate("PetalChooser", "Fermer"), this);
     ButtonFermer->setObjectName(QStringLiteral("ButtonFermer"));
     connect(ButtonCorriger, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "plots_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -55,6 +56,6 @@ bool PlotsWindow::load(const QString& path) {
 }
 
 QString messageGraphiquesIllisibles(const QString& path) {
-    return QStringLiteral("Impossible d'afficher les graphiques « %1 » : le fichier est absent ou illisible.")
+    return QCoreApplication::translate("PlotsWindow", "Impossible d'afficher les graphiques « %1 » : le fichier est absent ou illisible.")
         .arg(QDir::toNativeSeparators(path));
 }

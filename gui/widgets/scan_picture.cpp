@@ -1,5 +1,6 @@
 #include "scan_picture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,7 @@
 namespace {
 
 QString impossible(const QString& path, const QString& raison) {
-    return QStringLiteral("Impossible d'afficher l'image « %1 » : %2").arg(QDir::toNativeSeparators(path), raison);
+    return QCoreApplication::translate("ScanPicture", "Impossible d'afficher l'image « %1 » : %2").arg(QDir::toNativeSeparators(path), raison);
 }
 
 qint64 octets32(QSize taille) { return qint64(taille.width()) * taille.height() * 4; }
@@ -33,18 +34,18 @@ EnteteImage lireEnteteImage(const QString& path) {
     EnteteImage entete;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
-        entete.raison = impossible(path, QStringLiteral("le fichier est absent."));
+        entete.raison = impossible(path, QCoreApplication::translate("ScanPicture", "le fichier est absent."));
         return entete;
     }
     QImageReader reader(path);
     const QSize taille = reader.canRead() ? reader.size() : QSize();
     if (taille.isEmpty()) {
-        entete.raison = impossible(path, QStringLiteral("le fichier n'est pas une image JPEG lisible."));
+        entete.raison = impossible(path, QCoreApplication::translate("ScanPicture", "le fichier n'est pas une image JPEG lisible."));
         return entete;
     }
     if (qint64(taille.width()) * taille.height() > sectorin::kMaxScanPixels) {
         entete.raison = impossible(
-            path, QStringLiteral("l'image fait %1 × %2 pixels, plus que les %3 millions de pixels que l'outil de "
+            path, QCoreApplication::translate("ScanPicture", "l'image fait %1 × %2 pixels, plus que les %3 millions de pixels que l'outil de "
                                  "découpe accepte.")
                       .arg(taille.width())
                       .arg(taille.height())
@@ -107,7 +108,7 @@ QString ScanPicture::charger(const QString& path, QSize vue) {
     if (!entiere) reader.setScaledSize(reduite(taille, reductionApercu(taille, vue, m_octetsImageEntiere)));
     const QImage image = reader.read();
     if (image.isNull())
-        return impossible(path, QStringLiteral("son contenu ne peut pas être décodé (fichier tronqué ou endommagé, ou "
+        return impossible(path, QCoreApplication::translate("ScanPicture", "son contenu ne peut pas être décodé (fichier tronqué ou endommagé, ou "
                                                "mémoire insuffisante)."));
     m_chemin = path;
     m_taille = taille;

@@ -26,10 +26,14 @@ for f in usr/bin/corolane usr/bin/corolane-batch usr/lib/corolane/Corolane usr/l
          usr/lib/corolane/Sectorin usr/lib/corolane/corolane-batch usr/lib/corolane/lance_semantic2.bat \
          usr/lib/corolane/mmpose.exe usr/lib/corolane/update.bat usr/share/corolane/scan_exemple.jpg \
          usr/share/applications/corolane.desktop usr/share/icons/hicolor/scalable/apps/corolane.svg \
-         usr/share/man/man1/corolane-batch.1.gz usr/share/doc/corolane/copyright; do
+         usr/share/man/man1/corolane-batch.1.gz usr/share/doc/corolane/copyright \
+         usr/lib/corolane/corolane_en.qm usr/share/man/en/man1/corolane-batch.1.gz usr/share/man/en/man1/corolane.1.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 grep -q '^Categories=Science;Biology;$' "$root/usr/share/applications/corolane.desktop" || fail "desktop entry categories"
+# The English translation is found beside the installed program, through the link on the PATH.
+env -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8 "$root/usr/bin/corolane-batch" --help | head -n 1 | grep -q '^Usage: corolane-batch' ||
+  fail "corolane-batch is not English under an English locale"
 
 # The unpacked batch measures the sample scan with the programs beside it.
 mkdir -p "$scratch/run"

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     const bool carte = mode == QStringLiteral("carte");
     const bool lot = mode == QStringLiteral("lot");
     QDir::setCurrent(direxe);
+    // The window in the locale's language, as the program shows it (LANG=en_GB.UTF-8: English).
+    (void)installerLangue(app, langueInterface(), direxe);
 
     ScriptedDialogs dialogs;
     ConsoleRunner runner(direxe);
