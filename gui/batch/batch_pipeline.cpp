@@ -248,7 +248,7 @@ void BatchPipeline::stageAndCut(Scan& s) {
             return s.echec(QCoreApplication::translate("BatchPipeline", "Aucun pétale n'a été trouvé dans le scan %1 : rien de plus clair que le fond "
                                           "n'y a la taille d'un pétale")
                                .arg(scan));
-        return s.echec(QStringLiteral("Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
+        return s.echec(QCoreApplication::translate("BatchPipeline", "Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale "
                                       "assez grand sur fond sombre)")
                            .arg(scan));
     }
@@ -312,7 +312,7 @@ void BatchPipeline::finish(Scan& s) {
         p.petales = petalesProvenance(r, model);
         QString erreur;
         if (!writeProvenance(s.resultats, p, &erreur) || !ecrireAvertissements(s.resultats, p, &erreur))
-            return s.echec(QStringLiteral("Impossible d'écrire la provenance des résultats dans %1 : %2")
+            return s.echec(QCoreApplication::translate("BatchPipeline", "Impossible d'écrire la provenance des résultats dans %1 : %2")
                                .arg(QDir::toNativeSeparators(s.resultats), erreur),
                            ResultatScan::Etape::Ecriture, erreur);
     }
@@ -436,7 +436,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     for (int w = 0; w < workers; ++w) {
         auto d = std::make_unique<DossierTemporaire>(racine, QStringLiteral("corolane-petale-"));
         if (!d->isValid()) {
-            sansDossier = QStringLiteral("Impossible de créer un dossier de travail dans %1 : %2")
+            sansDossier = QCoreApplication::translate("BatchPipeline", "Impossible de créer un dossier de travail dans %1 : %2")
                               .arg(QDir::toNativeSeparators(racine), d->errorString());
             break;
         }
@@ -643,7 +643,7 @@ Recomputed BatchPipeline::recomputeAfterCorrection(BatchPictures& pictures, Resu
         QString erreur;
         if (!writeProvenance(resultsDir, *p, &erreur))
             r.warnings << QLatin1String(tool_protocol::kWarningPrefix) +
-                              QStringLiteral("provenance.json n'a pas pu être réécrit : ") + erreur;
+                              QCoreApplication::translate("BatchPipeline", "provenance.json n'a pas pu être réécrit : %1").arg(erreur);
     }
     // The contact sheet and the plots show the corrected values too.
     if (r.bilan.ecrit) r.warnings = pictures.forScan(resultsDir)->draw(model, r.bilan, nullptr);

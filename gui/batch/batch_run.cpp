@@ -217,7 +217,7 @@ MesurePetale mesurerPetale(ProcessRunner& runner, const QString& programme, cons
     req.arguments = QStringList{photo};
     // The scan's resolution given or stated; 0: the crop's own header says.
     if (dpi > 0) req.arguments << QStringLiteral("--dpi") << QString::number(dpi);
-    req.title = QStringLiteral("Pétale %1 / %2").arg(n).arg(total);
+    req.title = QCoreApplication::translate("BatchRun", "Pétale %1 / %2").arg(n).arg(total);
     req.keepOpenOnFailure = false;
     req.hideWindow = false;
     req.workingDirectory = travail;

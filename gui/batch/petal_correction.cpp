@@ -180,7 +180,7 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
                 if (s.numero == n) e.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
         }
         if (!writeProvenance(res, *p, &erreur)) {
-            r.erreur = QStringLiteral("Impossible d'écrire provenance.json dans %1 : %2").arg(QDir::toNativeSeparators(lot), erreur);
+            r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible d'écrire provenance.json dans %1 : %2").arg(QDir::toNativeSeparators(lot), erreur);
             return r;
         }
     }

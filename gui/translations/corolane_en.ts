@@ -67,6 +67,14 @@
       <translation>No petal was found in the scan %1: nothing brighter than the background has the size of a petal</translation>
     </message>
     <message>
+      <source>Aucun pétale n'a été découpé dans le scan %1 (image illisible, ou aucun pétale assez grand sur fond sombre)</source>
+      <translation>No petal was cut from the scan %1 (unreadable image, or no petal large enough on a dark background)</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire la provenance des résultats dans %1 : %2</source>
+      <translation>Cannot write the results&apos; provenance in %1: %2</translation>
+    </message>
+    <message>
       <source>Impossible d'écrire l'archive « %1 » : %2</source>
       <translation>Cannot write the archive “%1”: %2</translation>
     </message>
@@ -77,6 +85,10 @@
     <message>
       <source>Aucun pétale du scan %1 n'a pu être mesuré</source>
       <translation>No petal of scan %1 could be measured</translation>
+    </message>
+    <message>
+      <source>provenance.json n'a pas pu être réécrit : %1</source>
+      <translation>provenance.json could not be rewritten: %1</translation>
     </message>
   </context>
   <context>
@@ -238,6 +250,10 @@ Petal %1: %2</translation>
       <translation>, about %1 left</translation>
     </message>
     <message>
+      <source>Pétale %1 / %2</source>
+      <translation>Petal %1 / %2</translation>
+    </message>
+    <message>
       <source>Impossible de créer un dossier de travail dans %1 : %2</source>
       <translation>Cannot create a working folder in %1: %2</translation>
     </message>
@@ -382,6 +398,10 @@ Petal %1: %2</translation>
     <message>
       <source>Impossible d'écrire %1 : %2</source>
       <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+      <source>Impossible d'écrire provenance.json dans %1 : %2</source>
+      <translation>Cannot write provenance.json in %1: %2</translation>
     </message>
     <message>
       <source>Impossible d'écrire l'archive « %1 » : %2</source>
@@ -593,7 +613,7 @@ Petal %1: %2</translation>
     </message>
     <message>
       <source>Résolution des scans pour la découpe et les mesures en mm. Par défaut celle que donne le fichier, sinon 1200 ppp avec un avertissement.</source>
-      <translation>The scans&apos; resolution for the cut and the measures in mm. By default the one the file states, else 1200 dpi with a warning.</translation>
+      <translation>The scans' resolution for the cut and the measures in mm. By default the one the file states, else 1200 dpi with a warning.</translation>
     </message>
     <message>
       <source>Annule le dernier déplacement (Ctrl+Z) ; Ctrl+Maj+Z le rétablit. Les flèches déplacent la poignée choisie d'un pixel, de dix avec Maj.</source>
@@ -661,6 +681,10 @@ Move the points and measure again, or go back to the batch with “Back to the r
     <message>
       <source>Corriger un pétale</source>
       <translation>Correct a petal</translation>
+    </message>
+    <message>
+      <source>… et %1 de plus (voir avertissements.txt)</source>
+      <translation>… and %1 more (see avertissements.txt)</translation>
     </message>
     <message>
       <source>Impossible d'écrire l'archive « %1 » : %2</source>
@@ -855,27 +879,27 @@ progress line per petal on standard error.
   -o FOLDER       writes the RESULTATS_&lt;name&gt; folders into FOLDER (default: the current folder)
   --table F.csv   also writes a table of every petal of every scan (UTF-8, commas,
                   decimal point, one line per petal) for R, pandas or a spreadsheet; last
-                  columns: dossier, dpi, avertissements (joined by &quot; | &quot;), corrige (0 or 1);
+                  columns: dossier, dpi, avertissements (joined by " | "), corrige (0 or 1);
                   an existing F.csv is replaced only when empty or written by corolane-batch,
                   never when it is a scan of the command
-  --table-fr F.csv  the same table for a French-language spreadsheet (UTF-8, &quot;;&quot;, decimal comma)
-  --dpi N         the scans&apos; resolution in dots per inch (50 to 9600), for files that state
-                  none or a wrong one (default: the file&apos;s, else 1200 dpi with a warning)
+  --table-fr F.csv  the same table for a French-language spreadsheet (UTF-8, ";", decimal comma)
+  --dpi N         the scans' resolution in dots per inch (50 to 9600), for files that state
+                  none or a wrong one (default: the file's, else 1200 dpi with a warning)
   --memory T      the memory the running measurements may take together, in bytes or with
-                  K, M, G (default: the memory available, or the cgroup&apos;s limit when lower);
+                  K, M, G (default: the memory available, or the cgroup's limit when lower);
                   a petal counts 240 bytes per pixel, a petal too large is measured alone
   --no-zip        does not write resultats.zip (a copy of the RESULTATS folder), for large runs
-  --verbose       also shows the tools&apos; output on standard error
+  --verbose       also shows the tools' output on standard error
   --lang en|fr    the language of the messages (default: English under an English locale, else French)
 
 With --correct, petal PETALE&lt;N&gt; of a finished batch is measured again from the points
-given (in pixels of its image): only its folder changes among the petals&apos; folders;
+given (in pixels of its image): only its folder changes among the petals' folders;
 resultats_complets.csv, the contact sheet, the plots and resultats.zip are rewritten, the
 folder replaced at once. PETALE&lt;N&gt;/correction.json keeps the points and the date. Status: 0,
 1 if the petal could not be measured (nothing changed), 2 for a usage error.
 
-COROLANE_THREADS=N is the whole batch&apos;s thread budget (default: the cores this process may
-use, by its affinity mask and its cgroup&apos;s CPU quota, as nproc says): the cut has them all,
+COROLANE_THREADS=N is the whole batch's thread budget (default: the cores this process may
+use, by its affinity mask and its cgroup's CPU quota, as nproc says): the cut has them all,
 each measurement N / (petals at once), at least one.
 
 Ctrl-C stops the measurements under way and leaves the old results of unfinished scans as

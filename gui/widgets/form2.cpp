@@ -149,7 +149,7 @@ void TForm2::FormActivate() {
     // Three lines fit above the summary; all of them are in the tooltip and in avertissements.txt.
     QStringList vues = lignes.mid(0, 3);
     if (lignes.size() > 3)
-        vues << QStringLiteral("… et %1 de plus (voir avertissements.txt)").arg(lignes.size() - 3);
+        vues << QCoreApplication::translate("TForm2", "… et %1 de plus (voir avertissements.txt)").arg(lignes.size() - 3);
     LabelAvertissements->setText(vues.join(QLatin1Char('\n')));
     LabelAvertissements->setToolTip(lignes.join(QLatin1Char('\n')));
 }
