@@ -19,6 +19,7 @@
 
 #include "app_font.h"
 #include "batch_options.h"
+#include "console_output.h"
 #include "batch_pictures_drawn.h"
 #include "batch_pipeline.h"
 #include "child_process.h"
@@ -29,7 +30,6 @@
 
 namespace {
 constexpr int kStatutSansValeurs = 1;
-constexpr int kStatutUsage = 2;
 constexpr int kStatutFauteDuRun = 3;  // a results file or folder that could not be written
 
 // The failed steps that are a fault of the run (the disk, the folder's rights), not of the scan.
@@ -46,16 +46,6 @@ bool fauteDuRun(const ResultatScan& r) {
     }
 }
 
-void ecrire(std::FILE* f, const QString& texte) {
-    const QByteArray b = texte.toUtf8();
-    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), f);
-    std::fflush(f);
-}
-
-int usage(const QString& message) {
-    ecrire(stderr, message + QStringLiteral("\n\n") + QCoreApplication::translate("corolane-batch", kBatchUsage));
-    return kStatutUsage;
-}
 
 // Ctrl-C and SIGTERM: end the children, let the run unwind and remove its temporary folders.
 std::atomic<int> g_signal{0};

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "batch_options.h"
+#include "console_output.h"
 #include "batch_pictures_drawn.h"
 #include "child_process.h"
 #include "file_ops.h"
@@ -15,18 +16,7 @@
 
 namespace {
 constexpr int kStatutNonMesure = 1;
-constexpr int kStatutUsage = 2;
 
-void ecrire(std::FILE* f, const QString& texte) {
-    const QByteArray b = texte.toUtf8();
-    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), f);
-    std::fflush(f);
-}
-
-int usage(const QString& message) {
-    ecrire(stderr, message + QStringLiteral("\n\n") + QCoreApplication::translate("corolane-batch", kBatchUsage));
-    return kStatutUsage;
-}
 
 // "X,Y" (count 2) or "X1,Y1,X2,Y2" (count 4): integers, nothing else.
 bool lireCoordonnees(const QString& texte, int count, int* out) {

@@ -432,13 +432,7 @@ TEST(BatchEndToEnd, NextRunRemovesWhatAKilledRunLeft) {
 namespace {
 // Every file under `dir` with its bytes, archives included as they are.
 QMap<QString, QByteArray> rawTree(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
-    }
-    return files;
+    return octetsSous(dir);
 }
 
 QByteArray zipEntry(const QString& zipPath, const char* name) {

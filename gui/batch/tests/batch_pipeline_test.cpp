@@ -349,13 +349,7 @@ private:
 };
 
 QMap<QString, QByteArray> filesUnder(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
-    }
-    return files;
+    return octetsSous(dir);
 }
 }  // namespace
 

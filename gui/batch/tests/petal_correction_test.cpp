@@ -21,13 +21,7 @@ namespace {
 
 // Every file under `dir` (hidden ones too) by relative path, with its bytes.
 QMap<QString, QByteArray> octets(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
-    }
-    return files;
+    return octetsSous(dir);
 }
 
 QByteArray entreeZip(const QString& zipPath, const char* name) {

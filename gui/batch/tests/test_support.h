@@ -2,6 +2,8 @@
 // Helpers shared by the results tests: records built from values, a scratch folder.
 
 #include <QDir>
+#include <QMap>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <initializer_list>
@@ -37,6 +39,17 @@ inline QList<mesure> recordsAvec(int q, std::initializer_list<double> values) {
 inline QByteArray lireOctets(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// Every file under `dir` (hidden ones too) by its relative path, with its bytes, archives as they are.
+inline QMap<QString, QByteArray> octetsSous(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), lireOctets(path));
+    }
+    return files;
 }
 
 inline bool ecrireOctets(const QString& path, const QByteArray& bytes) {
