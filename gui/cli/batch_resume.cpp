@@ -53,8 +53,8 @@ std::optional<ResultatScan> scanTermine(const QString& scan, const QString& dest
         if (e.statut == QLatin1String(kStatutOk))
             ++r.bilan.nombreMesures;
         else
-            r.bilan.sansValeurs << PetaleSansValeurs{e.numero, e.fichier,
-                                                     e.statut == QLatin1String(kStatutSansRaison) ? QString() : e.statut};
+            r.bilan.sansValeurs << PetaleSansValeurs{
+                e.numero, e.fichier, e.statut == QLatin1String(kStatutSansRaison) ? QString() : e.statut};
     }
     r.ok = r.bilan.sansValeurs.isEmpty();
     return r;
