@@ -250,6 +250,20 @@ QMap<QString, QByteArray> tree(const QString& dir) {
         const QString path = it.next();
         QByteArray bytes = lireOctets(path);
         if (path.endsWith("/provenance.json")) bytes = sansDateNiOptions(bytes);
+        if (path.endsWith(".zip")) {
+            // Every entry by its name and checksum, provenance.json by its name alone (its date).
+            bytes.clear();
+            zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+            for (zip_int64_t i = 0; z && i < zip_get_num_entries(z, 0); ++i) {
+                zip_stat_t st;
+                zip_stat_init(&st);
+                if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+                bytes += QByteArray(st.name) + ' ';
+                if (!QByteArray(st.name).endsWith("provenance.json")) bytes += QByteArray::number(st.crc);
+                bytes += '\n';
+            }
+            if (z) zip_discard(z);
+        }
         files.insert(QDir(dir).relativeFilePath(path), bytes);
     }
     return files;

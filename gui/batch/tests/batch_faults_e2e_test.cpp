@@ -133,7 +133,7 @@ TEST(BatchFaults, InterruptionWritesTheTableOfTheFinishedScans) {
     p.setWorkingDirectory(f.start);
     p.start(f.batch(), {"-j", "1", "--table", "t.csv", "a.jpg", "b.jpg", "c.jpg"});
     QByteArray said;
-    ASSERT_TRUE(waitFor(p, {"RESULTATS_b\n", "Pétale 1 / 10 "}, &said)) << said.toStdString();
+    ASSERT_TRUE(waitFor(p, {"RESULTATS_b\n", "c.jpg PETALE1 ("}, &said)) << said.toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(120000));
     said += p.readAllStandardError();

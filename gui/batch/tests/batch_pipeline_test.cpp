@@ -420,9 +420,13 @@ TEST(HeadlessBatch, OnePoolOfPetalsWithinTheMemoryGivesTheResultsOfOneWorker) {
         auto reference = filesUnder(tmp.path() + "/one/out/RESULTATS_" + name);
         ASSERT_EQ(pooled.remove("resultats.zip"), 1);
         ASSERT_EQ(reference.remove("resultats.zip"), 1);
+        // provenance.json records the run's date and options: its content is checked apart.
+        ASSERT_EQ(pooled.remove("RESULTATS/provenance.json"), 1);
+        ASSERT_EQ(reference.remove("RESULTATS/provenance.json"), 1);
         EXPECT_EQ(pooled.keys(), reference.keys());
         EXPECT_EQ(pooled, reference) << name;
-        EXPECT_EQ(pooled.size(), 6 * 2 + 3);  // results.csv and image per petal; results, sheet, plots
+        // results.csv and image per petal; results, warnings, sheet, plots
+        EXPECT_EQ(pooled.size(), 6 * 2 + 4) << QStringList(pooled.keys()).join(" ").toStdString();
     }
 }
 
