@@ -22,6 +22,7 @@
 #include "console_output.h"
 #include "batch_pictures_drawn.h"
 #include "batch_pipeline.h"
+#include "batch_resume.h"
 #include "child_process.h"
 #include "correct_command.h"
 #include "file_ops.h"
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
     batch.setDotsPerInch(options.value->dpi);
     batch.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("corolane-batch")},
                                  {QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1))},
-                                 {QStringLiteral("travaux"), workers}});
+                                 {QStringLiteral("travaux"), workers},
+                                 {QLatin1String(kOptionsComparees), optionsComparees(*options.value)}});
     batch.setThreadBudget(budget);
     batch.setWritesZip(!options.value->noZip);
     batch.setMemoryLimit(options.value->memory);
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     QStringList manquants;  // petals and scans without values, for the closing lines
     bool scanSansPetale = false;
     QList<QStringList> lignesTableau;
+    QList<QList<QStringList>> lignesParScan(scans.size());  // in the scans' order, resumed or run
     QStringList chemins, dossiers, destinations;
     QStringList remplaces;  // the results folders put in place, for the message of an interruption
     for (const QString& s : scans) {
@@ -162,6 +165,37 @@ int main(int argc, char** argv) {
         destinations << dossierSortie + QLatin1Char('/') + dossier;
     }
 
+    // --resume: the scans already finished are kept as they are, their rows read back.
+    QList<int> aMesurer;
+    int repris = 0;
+    const QList<ProgrammeExterieur> programmes =
+        options.value->resume ? programmesExterieurs(direxe) : QList<ProgrammeExterieur>();
+    for (int k = 0; k < scans.size(); ++k) {
+        const std::optional<ResultatScan> r =
+            options.value->resume ? scanTermine(chemins.at(k), destinations.at(k), optionsComparees(*options.value),
+                                                !options.value->noZip, programmes)
+                                  : std::nullopt;
+        if (!r) {
+            aMesurer << k;
+            continue;
+        }
+        ++repris;
+        const QString nomScan = QFileInfo(chemins.at(k)).fileName();
+        if (scans.size() > 1) ecrire(stdout, QStringLiteral("Scan : %1\n").arg(QDir::toNativeSeparators(chemins.at(k))));
+        ecrire(stdout, QCoreApplication::translate("corolane-batch", "Déjà terminé, repris tel quel : %1\n").arg(QDir::toNativeSeparators(r->dossier)));
+        ecrire(stdout, lignePetalesMesures(r->bilan) + QLatin1Char('\n'));
+        for (const PetaleSansValeurs& p : r->bilan.sansValeurs) {
+            const QString raison = p.raison.isEmpty() ? QCoreApplication::translate("corolane-batch", "(l'outil de mesure n'a donné aucune cause)") : p.raison;
+            const QString ligne = QStringLiteral("%1 : %2").arg(p.fichier, raison);
+            ecrire(stdout, ligne + QLatin1Char('\n'));
+            manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);
+        }
+        if (!r->ok) statut = kStatutSansValeurs;
+        petales += r->bilan.nombrePetales;
+        mesures += r->bilan.nombreMesures;
+        lignesParScan[k] = lignesTable(nomScan, *r, dossiers.at(k));
+    }
+
     auto debut = [&](int k) {
         ecrire(stderr, QCoreApplication::translate("corolane-batch", "Scan %1 / %2 : %3\n").arg(k + 1).arg(scans.size()).arg(QFileInfo(chemins.at(k)).fileName()));
     };
@@ -173,7 +207,7 @@ int main(int argc, char** argv) {
         // A scan put in place as the signal came is one of the scans that finished.
         if (!r.dossier.isEmpty()) remplaces << QDir::toNativeSeparators(r.dossier);
         if (g_signal.load() != 0) {
-            if (!r.dossier.isEmpty()) lignesTableau << lignesTable(nomScan, r);
+            if (!r.dossier.isEmpty()) lignesParScan[k] = lignesTable(nomScan, r);
             return false;
         }
         if (!r.resume.isEmpty()) ecrire(stdout, r.resume.join(QLatin1Char('\n')) + QLatin1Char('\n'));
@@ -199,11 +233,21 @@ int main(int argc, char** argv) {
                 manquants << (scans.size() > 1 ? nomScan + QStringLiteral(" : ") + ligne : ligne);
             }
         }
-        lignesTableau << lignesTable(nomScan, r, dossiers.at(k));
+        lignesParScan[k] = lignesTable(nomScan, r, dossiers.at(k));
         return true;
     };
-    batch.measureScans(chemins, destinations, debut, fin);
+    if (!aMesurer.isEmpty()) {
+        QStringList cheminsAMesurer, destinationsAMesurer;
+        for (int k : aMesurer) {
+            cheminsAMesurer << chemins.at(k);
+            destinationsAMesurer << destinations.at(k);
+        }
+        batch.measureScans(
+            cheminsAMesurer, destinationsAMesurer, [&](int i) { debut(aMesurer.at(i)); },
+            [&](int i, const ResultatScan& r) { return fin(aMesurer.at(i), r); });
+    }
     g_runner = nullptr;
+    for (const QList<QStringList>& l : lignesParScan) lignesTableau << l;
     // The table of the scans that finished; after an interruption only when one did, so an
     // earlier table is never replaced by an empty one. A failure keeps the earlier table.
     auto ecrireLeTableau = [&] {
@@ -243,5 +287,8 @@ int main(int argc, char** argv) {
         ecrire(stdout, QCoreApplication::translate("corolane-batch", "Total : %1 / %2 pétales mesurés\n").arg(mesures).arg(petales));
         for (const QString& m : manquants) ecrire(stdout, m + QLatin1Char('\n'));
     }
+    if (repris > 0)
+        ecrire(stdout, repris == 1 ? QCoreApplication::translate("corolane-batch", "1 scan déjà terminé, repris tel quel\n")
+                                   : QCoreApplication::translate("corolane-batch", "%1 scans déjà terminés, repris tels quels\n").arg(repris));
     return statut;
 }

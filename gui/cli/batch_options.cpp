@@ -56,6 +56,8 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
             if (o.memory <= 0) return Result::failure(QCoreApplication::translate("corolane-batch", "Taille de mémoire invalide : %1").arg(v));
         } else if (a == QLatin1String("--no-zip")) {
             o.noZip = true;
+        } else if (a == QLatin1String("--resume")) {
+            o.resume = true;
         } else if (a == QLatin1String("-o")) {
             if (!valeur(&o.outputDir) || o.outputDir.isEmpty())
                 return Result::failure(QCoreApplication::translate("corolane-batch", "L'option -o attend un dossier"));

@@ -11,7 +11,7 @@
 inline constexpr const char* kBatchUsage = QT_TRANSLATE_NOOP(
     "corolane-batch",
     "Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--table-fr FICHIER.csv] [--dpi N]\n"
-    "                      [--memory T] [--no-zip] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
+    "                      [--memory T] [--no-zip] [--resume] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]\n"
     "        corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]\n"
     "\n"
     "Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure\n"
@@ -37,6 +37,10 @@ inline constexpr const char* kBatchUsage = QT_TRANSLATE_NOOP(
     "                  K, M, G (par défaut : la mémoire disponible, ou la limite du cgroup si plus basse) ;\n"
     "                  un pétale compte 240 octets par pixel, un pétale trop grand est mesuré seul\n"
     "  --no-zip        n'écrit pas resultats.zip (une copie du dossier RESULTATS), pour les gros lots\n"
+    "  --resume        ne refait pas un scan dont le dossier RESULTATS_<nom> est complet et dont\n"
+    "                  provenance.json donne le même scan (sha256), la même version, les mêmes\n"
+    "                  programmes extérieurs et les mêmes --dpi et --no-zip : il est gardé tel quel\n"
+    "                  et ses lignes vont dans le tableau ; les autres scans sont mesurés\n"
     "  --verbose       affiche aussi la sortie des outils sur la sortie d'erreur\n"
     "  --lang en|fr    la langue des messages (par défaut : anglais sous une locale anglaise, sinon français)\n"
     "\n"
@@ -67,6 +71,7 @@ struct BatchOptions {
     QString tableFr;      // --table-fr; empty: none
     bool noZip = false;   // --no-zip: no resultats.zip
     qint64 memory = 0;    // --memory in bytes; 0: what the machine has
+    bool resume = false;  // --resume: finished scans are kept as they are
     bool help = false;
     QString langue;       // --lang en|fr; empty: from the locale
 };

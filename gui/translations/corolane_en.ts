@@ -72,7 +72,7 @@
     </message>
     <message>
       <source>Impossible d'écrire la provenance des résultats dans %1 : %2</source>
-      <translation>Cannot write the results&apos; provenance in %1: %2</translation>
+      <translation>Cannot write the results' provenance in %1: %2</translation>
     </message>
     <message>
       <source>Impossible d'écrire l'archive « %1 » : %2</source>
@@ -712,6 +712,16 @@ Move the points and measure again, or go back to the batch with “Back to the r
 </translation>
     </message>
     <message>
+      <source>Déjà terminé, repris tel quel : %1
+</source>
+      <translation>Already finished, kept as it is: %1
+</translation>
+    </message>
+    <message>
+      <source>(l'outil de mesure n'a donné aucune cause)</source>
+      <translation>(the measurement tool gave no cause)</translation>
+    </message>
+    <message>
       <source>Scan %1 / %2 : %3
 </source>
       <translation>Scan %1 / %2: %3
@@ -736,10 +746,6 @@ Move the points and measure again, or go back to the batch with “Back to the r
 </translation>
     </message>
     <message>
-      <source>(l'outil de mesure n'a donné aucune cause)</source>
-      <translation>(the measurement tool gave no cause)</translation>
-    </message>
-    <message>
       <source>Erreur : impossible d'écrire le tableau %1 (l'ancien, s'il y en avait un, est resté tel quel) : %2
 </source>
       <translation>Error: cannot write the table %1 (the old one, if there was one, was left as it was): %2
@@ -761,6 +767,18 @@ Move the points and measure again, or go back to the batch with “Back to the r
       <source>Total : %1 / %2 pétales mesurés
 </source>
       <translation>Total: %1 / %2 petals measured
+</translation>
+    </message>
+    <message>
+      <source>1 scan déjà terminé, repris tel quel
+</source>
+      <translation>1 scan already finished, kept as it is
+</translation>
+    </message>
+    <message>
+      <source>%1 scans déjà terminés, repris tels quels
+</source>
+      <translation>%1 scans already finished, kept as they are
 </translation>
     </message>
     <message>
@@ -817,7 +835,7 @@ Move the points and measure again, or go back to the batch with “Back to the r
     </message>
     <message>
       <source>Usage : corolane-batch [-j N] [-o DOSSIER] [--table FICHIER.csv] [--table-fr FICHIER.csv] [--dpi N]
-                      [--memory T] [--no-zip] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]
+                      [--memory T] [--no-zip] [--resume] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]
         corolane-batch --correct DOSSIER_RESULTATS N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]
 
 Mesure tous les pétales de chaque scan sans fenêtre : Sectorin découpe le scan, petales mesure
@@ -843,6 +861,10 @@ progression par pétale sur la sortie d'erreur.
                   K, M, G (par défaut : la mémoire disponible, ou la limite du cgroup si plus basse) ;
                   un pétale compte 240 octets par pixel, un pétale trop grand est mesuré seul
   --no-zip        n'écrit pas resultats.zip (une copie du dossier RESULTATS), pour les gros lots
+  --resume        ne refait pas un scan dont le dossier RESULTATS_&lt;nom&gt; est complet et dont
+                  provenance.json donne le même scan (sha256), la même version, les mêmes
+                  programmes extérieurs et les mêmes --dpi et --no-zip : il est gardé tel quel
+                  et ses lignes vont dans le tableau ; les autres scans sont mesurés
   --verbose       affiche aussi la sortie des outils sur la sortie d'erreur
   --lang en|fr    la langue des messages (par défaut : anglais sous une locale anglaise, sinon français)
 
@@ -864,7 +886,7 @@ compris), 2 pour une erreur d'usage (option, -o qui n'est pas un dossier, tablea
 protégé), 128 + n après le signal n.
 </source>
       <translation>Usage: corolane-batch [-j N] [-o FOLDER] [--table FILE.csv] [--table-fr FILE.csv] [--dpi N]
-                     [--memory T] [--no-zip] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]
+                     [--memory T] [--no-zip] [--resume] [--lang en|fr] [--verbose] SCAN.jpg [SCAN2.jpg ...]
        corolane-batch --correct RESULTS_FOLDER N --apex X,Y --base X,Y [--claw-cut X1,Y1,X2,Y2]
 
 Measures every petal of each scan without a window: Sectorin cuts the scan, petales measures
@@ -879,27 +901,31 @@ progress line per petal on standard error.
   -o FOLDER       writes the RESULTATS_&lt;name&gt; folders into FOLDER (default: the current folder)
   --table F.csv   also writes a table of every petal of every scan (UTF-8, commas,
                   decimal point, one line per petal) for R, pandas or a spreadsheet; last
-                  columns: dossier, dpi, avertissements (joined by " | "), corrige (0 or 1);
+                  columns: dossier, dpi, avertissements (joined by &quot; | &quot;), corrige (0 or 1);
                   an existing F.csv is replaced only when empty or written by corolane-batch,
                   never when it is a scan of the command
-  --table-fr F.csv  the same table for a French-language spreadsheet (UTF-8, ";", decimal comma)
-  --dpi N         the scans' resolution in dots per inch (50 to 9600), for files that state
-                  none or a wrong one (default: the file's, else 1200 dpi with a warning)
+  --table-fr F.csv  the same table for a French-language spreadsheet (UTF-8, &quot;;&quot;, decimal comma)
+  --dpi N         the scans&apos; resolution in dots per inch (50 to 9600), for files that state
+                  none or a wrong one (default: the file&apos;s, else 1200 dpi with a warning)
   --memory T      the memory the running measurements may take together, in bytes or with
-                  K, M, G (default: the memory available, or the cgroup's limit when lower);
+                  K, M, G (default: the memory available, or the cgroup&apos;s limit when lower);
                   a petal counts 240 bytes per pixel, a petal too large is measured alone
   --no-zip        does not write resultats.zip (a copy of the RESULTATS folder), for large runs
-  --verbose       also shows the tools' output on standard error
+  --resume        does not redo a scan whose RESULTATS_&lt;name&gt; folder is complete and whose
+                  provenance.json gives the same scan (sha256), the same version, the same
+                  outside programs and the same --dpi and --no-zip: it is kept as it is
+                  and its rows go into the table; the other scans are measured
+  --verbose       also shows the tools&apos; output on standard error
   --lang en|fr    the language of the messages (default: English under an English locale, else French)
 
 With --correct, petal PETALE&lt;N&gt; of a finished batch is measured again from the points
-given (in pixels of its image): only its folder changes among the petals' folders;
+given (in pixels of its image): only its folder changes among the petals&apos; folders;
 resultats_complets.csv, the contact sheet, the plots and resultats.zip are rewritten, the
 folder replaced at once. PETALE&lt;N&gt;/correction.json keeps the points and the date. Status: 0,
 1 if the petal could not be measured (nothing changed), 2 for a usage error.
 
-COROLANE_THREADS=N is the whole batch's thread budget (default: the cores this process may
-use, by its affinity mask and its cgroup's CPU quota, as nproc says): the cut has them all,
+COROLANE_THREADS=N is the whole batch&apos;s thread budget (default: the cores this process may
+use, by its affinity mask and its cgroup&apos;s CPU quota, as nproc says): the cut has them all,
 each measurement N / (petals at once), at least one.
 
 Ctrl-C stops the measurements under way and leaves the old results of unfinished scans as

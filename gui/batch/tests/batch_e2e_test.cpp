@@ -346,6 +346,76 @@ TEST(BatchEndToEnd, OneWorkerFourWorkersAndTwoBatchesAtOnceGiveTheSameResults) {
     EXPECT_EQ(tree(f.start + "/nozip"), withoutZip);
 }
 
+// Every file and folder under `dir` with its bytes and its time of change, to the nanosecond.
+QMap<QString, QByteArray> untouched(const QString& dir) {
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st = {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        QByteArray e = QByteArray::number(qint64(st.st_mtim.tv_sec)) + "." + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+        if (QFileInfo(path).isFile()) e += "\n" + lireOctets(path);
+        entries.insert(QDir(dir).relativeFilePath(path), e);
+    }
+    struct stat st = {};
+    ::stat(QFile::encodeName(dir).constData(), &st);
+    entries.insert(".", QByteArray::number(qint64(st.st_ino)));
+    return entries;
+}
+
+// --resume keeps a finished folder to the byte and its time, gives the table of the full run,
+// and runs again a scan changed since, one without provenance.json and one made with other options.
+TEST(BatchEndToEnd, ResumeKeepsFinishedScansAndRunsTheOthersAgain) {
+    BatchFolders f(3);
+    ASSERT_TRUE(f.ready);
+    for (const auto& [name, seed] : {std::pair{"b.jpg", 11}, std::pair{"c.jpg", 13}})
+        ASSERT_TRUE(cv::imwrite((f.start + "/" + name).toStdString(), petal_synth::variedScan(2, 5.0, seed).image));
+    const QStringList scans{"scan.jpg", "b.jpg", "c.jpg"};
+    Batch full(f.prog, f.start, QStringList{"-o", "out", "--table", "full.csv", "--table-fr", "full_fr.csv"} + scans);
+    ASSERT_TRUE(full.finish());
+    ASSERT_EQ(full.process.exitCode(), 0) << full.process.readAllStandardError().toStdString();
+    const QByteArray fullSummary = full.process.readAllStandardOutput();
+    QMap<QString, QMap<QString, QByteArray>> before;
+    for (const char* d : {"RESULTATS_scan", "RESULTATS_b", "RESULTATS_c"}) before[d] = untouched(f.start + "/out/" + d);
+
+    QThread::sleep(1);
+    Batch resumed(f.prog, f.start,
+                  QStringList{"--resume", "-j", "2", "-o", "out", "--table", "r.csv", "--table-fr", "r_fr.csv"} + scans);
+    ASSERT_TRUE(resumed.finish());
+    ASSERT_EQ(resumed.process.exitCode(), 0) << resumed.process.readAllStandardError().toStdString();
+    const QByteArray summary = resumed.process.readAllStandardOutput();
+    EXPECT_TRUE(summary.contains("Total : 7 / 7 pétales mesurés\n3 scans déjà terminés, repris tels quels\n"))
+        << summary.toStdString();
+    EXPECT_TRUE(fullSummary.contains("Total : 7 / 7 pétales mesurés\n"));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(untouched(f.start + "/out/" + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(lireOctets(f.start + "/r.csv"), lireOctets(f.start + "/full.csv"));
+    EXPECT_EQ(lireOctets(f.start + "/r_fr.csv"), lireOctets(f.start + "/full_fr.csv"));
+    EXPECT_GT(lireOctets(f.start + "/r.csv").count('\n'), 7);
+
+    // b.jpg is another scan now; c's folder lost its provenance.
+    ASSERT_TRUE(cv::imwrite((f.start + "/b.jpg").toStdString(), petal_synth::variedScan(4, 5.0, 17).image));
+    ASSERT_TRUE(QFile::remove(f.start + "/out/RESULTATS_c/RESULTATS/provenance.json"));
+    Batch again(f.prog, f.start, QStringList{"--resume", "-o", "out", "--table", "r.csv"} + scans);
+    ASSERT_TRUE(again.finish());
+    ASSERT_EQ(again.process.exitCode(), 0) << again.process.readAllStandardError().toStdString();
+    const QByteArray second = again.process.readAllStandardOutput();
+    EXPECT_TRUE(second.contains("Total : 9 / 9 pétales mesurés\n1 scan déjà terminé, repris tel quel\n"))
+        << second.toStdString();
+    EXPECT_EQ(untouched(f.start + "/out/RESULTATS_scan"), before["RESULTATS_scan"]);
+    EXPECT_TRUE(QFileInfo::exists(f.start + "/out/RESULTATS_c/RESULTATS/provenance.json"));
+    EXPECT_TRUE(QFileInfo::exists(f.start + "/out/RESULTATS_b/RESULTATS/PETALE4"));
+    EXPECT_EQ(lireOctets(f.start + "/r.csv").count("\nb.jpg,"), 4);
+
+    // Other options that change results: run again, and said so by no line of a resumed scan.
+    Batch otherOptions(f.prog, f.start, {"--resume", "--no-zip", "-o", "out", "scan.jpg"});
+    ASSERT_TRUE(otherOptions.finish());
+    EXPECT_EQ(otherOptions.process.exitCode(), 0);
+    EXPECT_FALSE(otherOptions.process.readAllStandardOutput().contains("déjà terminé"));
+    EXPECT_FALSE(QFileInfo::exists(f.start + "/out/RESULTATS_scan/resultats.zip"));
+}
+
 TEST(BatchEndToEnd, InterruptedRunKeepsTheEarlierResultsAndLeavesNothingBehind) {
     BatchFolders f(6);
     ASSERT_TRUE(f.ready);
