@@ -20,6 +20,7 @@
 
 #include "cut.h"
 #include "cut_run.h"
+#include "tool_protocol.h"
 
 namespace fs = std::filesystem;
 using namespace sectorin;
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     std::vector<cv::Mat> crops;
     const double cropsSec = secondsOf([&] { crops = cutCrops(scan, plan.rects); });
     const fs::path io = dir / "io";
-    fs::create_directories(io / "PETALES");
+    fs::create_directories(io / tool_protocol::kCropFolder);
     const auto readAndWrite = [&] {
         const cv::Mat again = cv::imread((dir / "leaflet.jpg").string(), cv::IMREAD_COLOR);
         cv::imwrite((io / "gray.bmp").string(), grey);

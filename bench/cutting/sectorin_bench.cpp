@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "petal_synth.h"
+#include "tool_protocol.h"
 
 extern char** environ;
 
@@ -76,7 +77,7 @@ std::map<std::string, std::string> outputs(const fs::path& folder) {
 // A working folder as the batch makes it: the scan as leaflet.jpg, the program folder's script, PETALES.
 void prepare(const fs::path& folder, const fs::path& scan, const fs::path& script) {
     fs::remove_all(folder);
-    fs::create_directories(folder / "PETALES");
+    fs::create_directories(folder / tool_protocol::kCropFolder);
     if (!scan.empty()) fs::copy_file(scan, folder / "leaflet.jpg");
     if (fs::exists(script)) fs::copy_file(script, folder / "update.bat");
 }

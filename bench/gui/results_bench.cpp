@@ -10,6 +10,7 @@
 #include "batch_run.h"
 #include "process_runner.h"
 #include "results_zip.h"
+#include "tool_protocol.h"
 
 namespace {
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -74,7 +75,7 @@ void BM_ZipExport(benchmark::State& state) {
     for (int n = 1; n <= state.range(0); ++n) {
         const QString d = tmp.path() + QStringLiteral("/RESULTATS/PETALE%1/").arg(n);
         writeFile(d + "results.csv", kResults);
-        for (const char* f : {"IMAGE.jpg", "onglet.jpg", "longueur_largeur.jpg"}) {
+        for (const char* f : {tool_protocol::kPetalImage, "onglet.jpg", "longueur_largeur.jpg"}) {
             QByteArray image(50000, '\0');
             for (int i = 0; i < image.size(); ++i) image[i] = char((i * 2654435761u) >> 24);  // incompressible, as JPEG
             writeFile(d + f, image);

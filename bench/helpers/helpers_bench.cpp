@@ -11,6 +11,7 @@
 #include "helper_io.h"
 #include "keypoint_detector.h"
 #include "petal_synth.h"
+#include "tool_protocol.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string preparedFolder() {
         const auto path = std::filesystem::temp_directory_path() / "corolane_helpers_bench";
         std::filesystem::create_directories(path);
         const cv::Mat& image = largeCrop().image;
-        cv::imwrite((path / "IMAGE.jpg").string(), image);
+        cv::imwrite((path / tool_protocol::kPetalImage).string(), image);
         std::ostringstream json;
         json << R"({"images":[{"id":1,"file_name":"image.jpg","width":)" << image.cols << R"(,"height":)" << image.rows
              << R"(}],"annotations":[{"id":1, "image_id":1, "category_id" : 1, "bbox" : [11,11,)" << image.cols - 22

@@ -22,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
+#include "tool_protocol.h"
 
 extern char** environ;
 
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
             {{"leaflet.jpg", withFrameSize(stray, 18000)}},
         };
         for (std::size_t k = 0; k < files.size(); ++k) {
-            fs::create_directories(dir / std::to_string(k) / "PETALES");
+            fs::create_directories(dir / std::to_string(k) / tool_protocol::kCropFolder);
             for (const auto& [name, bytes] : files[k]) write(dir / std::to_string(k) / name, bytes);
         }
         _exit(0);

@@ -22,6 +22,7 @@
 
 #include "main_window.h"
 #include "petal_synth.h"
+#include "tool_protocol.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int imreadRun(const char* scan) {
 int windowRun(int argc, char** argv, const char* scan) {
     QApplication app(argc, argv);
     QTemporaryDir direxe;
-    QDir(direxe.path()).mkdir(QStringLiteral("PETALES"));
+    QDir(direxe.path()).mkdir(QString::fromUtf8(tool_protocol::kCropFolder));
     QDir::setCurrent(direxe.path());
     Answers dialogs;
     NoTools runner;
