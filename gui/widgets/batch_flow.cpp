@@ -20,6 +20,7 @@
 #include "cut_constants.h"
 #include "tool_protocol.h"
 #include "user_dialogs.h"
+#include "machine_budget.h"
 
 TForm2* createResultsWindow(UserDialogs& dialogs, QWidget* parent) {
     TForm2* f = new TForm2(dialogs, parent);
@@ -52,7 +53,12 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
         runner = ownRunner.get();
     }
     BatchPipeline pipeline(*runner, context.direxe, contactSheetAndPlots());
-    pipeline.setWorkers(context.workers > 0 ? context.workers : QThread::idealThreadCount());
+    // One thread budget, as corolane-batch has: COROLANE_THREADS, else the threads this process
+    // may run on (its affinity mask, its cgroup's CPU quota).
+    const int budget = machine_budget::batchThreadBudget();
+    const int workers = context.workers > 0 ? context.workers : budget;
+    pipeline.setThreadBudget(budget);
+    pipeline.setWorkers(workers);
     pipeline.setDotsPerInch(context.dpi);
     pipeline.onPetalEnded = [&console](const PetaleTermine& t) { console.petalEndedLater(t); };
     // The measurements run beside the window's thread, which keeps repainting the console.
@@ -75,8 +81,7 @@ bool runBatchFromMainWindow(const BatchContext& context, TForm2& form2) {
     demande.scanName = context.scanName;
     demande.cutLines = context.cutLines;
     pipeline.setOptions(QJsonObject{{QStringLiteral("programme"), QStringLiteral("Corolane")},
-                                    {QStringLiteral("travaux"), context.workers > 0 ? context.workers
-                                                                                    : QThread::idealThreadCount()}});
+                                    {QStringLiteral("travaux"), workers}});
     const ResultatScan r = pipeline.measureScan(demande);
     console.hide();
 
