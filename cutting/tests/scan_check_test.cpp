@@ -328,9 +328,9 @@ TEST(OutlineShape, FindsTheWaistOfTwoLobesOnly) {
          {petal_synth::BladeShape::Ovate, petal_synth::BladeShape::Elliptic, petal_synth::BladeShape::Obovate,
           petal_synth::BladeShape::Orbicular, petal_synth::BladeShape::Narrow, petal_synth::BladeShape::VeryNarrow,
           petal_synth::BladeShape::Strap}) {
-        petal_synth::PetalSpec spec = petal_synth::presetSpec(s);
-        spec.notchDepthMm = 1.0;
-        const OutlineShape one = outlineShape(outlineOf(petal_synth::renderCrop(spec, 30).petalMask));
+        petal_synth::PetalSpec notched = petal_synth::presetSpec(s);
+        notched.notchDepthMm = 1.0;
+        const OutlineShape one = outlineShape(outlineOf(petal_synth::renderCrop(notched, 30).petalMask));
         EXPECT_FALSE(one.hasTwoLobes()) << petal_synth::shapeName(s);
         // Well clear of two lobes' 0,38.
         EXPECT_GT(one.bulgeShare, 0.5) << petal_synth::shapeName(s) << " " << one.waistShare;

@@ -21,8 +21,8 @@ struct Sprite {
 
 constexpr int kRimPx = 2;
 
-Sprite spriteOf(const PetalSpec& spec, double angleDeg) {
-    const petal_synth::PetalCrop crop = petal_synth::renderCrop(spec, angleDeg, 2 * kRimPx + 2);
+Sprite spriteOf(const PetalSpec& shape, double angleDeg) {
+    const petal_synth::PetalCrop crop = petal_synth::renderCrop(shape, angleDeg, 2 * kRimPx + 2);
     const cv::Rect bb = cv::boundingRect(crop.petalMask);
     const cv::Rect withRim = cv::Rect(bb.x - kRimPx, bb.y - kRimPx, bb.width + 2 * kRimPx, bb.height + 2 * kRimPx) &
                              cv::Rect(0, 0, crop.image.cols, crop.image.rows);
@@ -67,11 +67,11 @@ cv::Mat background(const ScanLayout& layout, cv::RNG& rng) {
 
 }  // namespace
 
-cv::Size petalBoxSize(const PetalSpec& spec, double angleDeg) { return spriteOf(spec, angleDeg).box; }
+cv::Size petalBoxSize(const PetalSpec& shape, double angleDeg) { return spriteOf(shape, angleDeg).box; }
 
 cv::Point touchingPlace(const LaidPetal& a, const PetalSpec& b, double angleB, cv::Point2d direction,
                         int pressPx) {
-    const Sprite sa = spriteOf(a.spec, a.angleDeg), sb = spriteOf(b, angleB);
+    const Sprite sa = spriteOf(a.shape, a.angleDeg), sb = spriteOf(b, angleB);
     const double norm = std::hypot(direction.x, direction.y);
     const cv::Point2d d = norm > 0 ? direction / norm : cv::Point2d(1, 0);
     const cv::Point2d aCentre = cv::Point2d(a.boxTopLeft) + cv::Point2d(sa.box.width, sa.box.height) / 2;
@@ -103,7 +103,7 @@ DrawnScan drawScan(const ScanLayout& layout) {
         drawn.stripCentres.emplace_back(strip.rect.center);
     }
     for (const LaidPetal& p : layout.petals) {
-        const Sprite s = spriteOf(p.spec, p.angleDeg);
+        const Sprite s = spriteOf(p.shape, p.angleDeg);
         paste(scan, s, p.boxTopLeft);
         drawn.petalCentres.push_back(cv::Point2d(p.boxTopLeft) + cv::Point2d(s.box.width, s.box.height) / 2);
     }
@@ -181,7 +181,7 @@ ScanLayout touchingLeafletsLayout() {
     const cv::Point places[] = {{120, 60}, {500, 60}, {880, 100}, {200, 560}, {0, 0}, {1000, 540}};
     for (int i = 0; i < 6; ++i) layout.petals.push_back({leaflet(shapes[i], 8, 30 + i), angles[i], places[i]});
     // The fifth leaflet lies against the fourth's right side, at the same height.
-    layout.petals[4].boxTopLeft = touchingPlace(layout.petals[3], layout.petals[4].spec, 0, {1, 0});
+    layout.petals[4].boxTopLeft = touchingPlace(layout.petals[3], layout.petals[4].shape, 0, {1, 0});
     return layout;
 }
 
@@ -198,7 +198,7 @@ ScanLayout turnedStripLayout(double turnDeg) {
                      {leaflet(BladeShape::Elliptic, 9, 43), 90, {150, 720}}};
     // A fifth petal lying with its apex on the fourth's claw: two petals end to end in one outline.
     LaidPetal fifth{leaflet(BladeShape::Narrow, 9, 44), 90, {}};
-    fifth.boxTopLeft = touchingPlace(layout.petals[3], fifth.spec, fifth.angleDeg, {1, 0});
+    fifth.boxTopLeft = touchingPlace(layout.petals[3], fifth.shape, fifth.angleDeg, {1, 0});
     layout.petals.push_back(fifth);
     return layout;
 }

@@ -16,7 +16,7 @@ namespace scan_synth {
 /// One petal and where its own pixels lie: `boxTopLeft` is the top-left pixel of the bounding box of the
 /// petal's pixels (petal_synth's mask), so edges and contacts are placed to the pixel.
 struct LaidPetal {
-    petal_synth::PetalSpec spec;
+    petal_synth::PetalSpec shape;
     double angleDeg = 0;  // counter-clockwise, 0 upright
     cv::Point boxTopLeft;
 };
@@ -47,7 +47,7 @@ struct DrawnScan {
 DrawnScan drawScan(const ScanLayout& layout);
 
 /// Size of the box of the petal's own pixels at that angle.
-cv::Size petalBoxSize(const petal_synth::PetalSpec& spec, double angleDeg);
+cv::Size petalBoxSize(const petal_synth::PetalSpec& shape, double angleDeg);
 
 /// Where petal `b` goes (its box's top-left) so that, coming from `a` along `direction`, it just
 /// touches `a`: their pixels overlap on a contact `pressPx` pixels deep, so the two form one region. A
