@@ -1,11 +1,17 @@
 #include "image_io.h"
 
+#include "image_header.h"
+#include "safe_write.h"
+
 #include <dlfcn.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <string_view>
+#include <optional>
+#include <filesystem>
 #include <atomic>
 #include <cctype>
 #include <csetjmp>
@@ -629,5 +635,25 @@ bool encodeImage(const std::string& extension, const cv::Mat& image, std::vector
 }
 
 bool imageLibraryLoaded() { return g_loaded; }
+
+cv::Mat readImageWithin(const std::string& path, int flags, std::int64_t maxPixels) {
+    const std::optional<ImageDimensions> size = imageDimensionsFromHeader(path);
+    if (!size || size->pixels() > maxPixels) return cv::Mat();
+    try {
+        return readImage(path, flags);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+}
+
+bool replaceImageFile(const std::string& path, const cv::Mat& image) {
+    std::vector<uchar> bytes;
+    try {
+        if (!encodeImage(std::filesystem::path(path).extension().string(), image, bytes)) return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).empty();
+}
 
 }  // namespace corolane

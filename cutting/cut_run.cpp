@@ -42,7 +42,7 @@ WriteResult writeImage(const fs::path& workDir, const std::string& name, const c
     try {
         const std::string path = (workDir / name).string();
         const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-        result.written = jpeg ? writeJpeg(path, image) : writeImageFile(path, image);
+        result.written = jpeg ? writeJpeg(path, image) : corolane::replaceImageFile(path, image);
         if (result.written && jpeg && dpi > 0 && !setJfifDensityOfFile(path, dpi))
             result.message = std::string(kCannotWrite) + name + " (its resolution)";
     } catch (const cv::Exception& e) {

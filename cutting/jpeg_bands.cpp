@@ -596,17 +596,10 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     return out;
 }
 
-bool writeImageFile(const std::string& path, const cv::Mat& image) {
-    std::vector<uchar> bytes;
-    if (image.empty() || !corolane::encodeImage(std::filesystem::path(path).extension().string(), image, bytes)) return false;
-    return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-        .empty();
-}
-
 bool writeJpeg(const std::string& path, const cv::Mat& image) {
     std::vector<uchar> bytes;
     if (static_cast<long long>(image.total()) < kMinBandedPixels || encodeJpeg(image, bytes) == 0)
-        return writeImageFile(path, image);
+        return corolane::replaceImageFile(path, image);
     return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         .empty();
 }

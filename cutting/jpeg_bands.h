@@ -31,7 +31,5 @@ cv::Mat readJpegColour(const std::string& path, int bands = 0, int* bandsRead = 
 /// images are encoded by encodeJpeg. False when the file cannot be written, as cv::imwrite. The file is
 /// replaced whole (corolane::replaceFile): a link at `path` is replaced, never written through.
 bool writeJpeg(const std::string& path, const cv::Mat& image);
-/// The same for any format cv::imwrite chooses by the extension of `path`, in one plain encoding.
-bool writeImageFile(const std::string& path, const cv::Mat& image);
 
 }  // namespace sectorin

@@ -17,27 +17,11 @@
 namespace helpers {
 
 cv::Mat readImageWithin(const std::string& path, int flags, long long maxPixels) {
-    // The decoder would allocate whatever the header claims.
-    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
-    if (!size || size->pixels() > maxPixels) return cv::Mat();
-    try {
-        return corolane::readImage(path, flags);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
+    return corolane::readImageWithin(path, flags, maxPixels);
 }
 
 bool writeImageAtomically(const std::string& path, const cv::Mat& image) {
-    // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.
-    std::vector<uchar> bytes;
-    try {
-        if (image.empty() || !corolane::encodeImage(std::filesystem::path(path).extension().string(), image, bytes))
-            return false;
-    } catch (const cv::Exception&) {
-        return false;
-    }
-    return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-        .empty();
+    return corolane::replaceImageFile(path, image);
 }
 
 bool writeTextAtomically(const std::string& path, const std::string& text) {

@@ -17,15 +17,15 @@
 namespace petales {
 
 bool storeImage(const Workspace& ws, const std::string& name, const cv::Mat& image, int jfifDpi) {
-    // The extension chooses the format, as it does for cv::imwrite, which writes the same bytes.
+    if (jfifDpi <= 0) return corolane::replaceImageFile(ws.file(name).string(), image);
+    // The scan's resolution goes into the JPEG's header: encoded here, then replaced whole.
     std::vector<uchar> bytes;
     try {
-        if (image.empty() || !corolane::encodeImage(std::filesystem::path(name).extension().string(), image, bytes))
-            return false;
+        if (!corolane::encodeImage(std::filesystem::path(name).extension().string(), image, bytes)) return false;
     } catch (const cv::Exception&) {
         return false;
     }
-    if (jfifDpi > 0 && !sectorin::setJfifDensity(bytes, jfifDpi)) return false;
+    if (!sectorin::setJfifDensity(bytes, jfifDpi)) return false;
     return corolane::replaceFile(ws.file(name),
                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         .empty();
@@ -41,17 +41,8 @@ bool writeImage(const Workspace& ws, const std::string& name, const cv::Mat& ima
 }
 
 cv::Mat readImage(const std::filesystem::path& path, int flags, std::int64_t maxPixels) {
-    // The image library would add a warning of its own about a missing file.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return cv::Mat();
-    // The decoder would allocate whatever the header claims.
-    const std::optional<corolane::ImageDimensions> size = corolane::imageDimensionsFromHeader(path);
-    if (!size || size->pixels() > maxPixels) return cv::Mat();
-    try {
-        return corolane::readImage(path.string(), flags);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
+    // A missing file, one larger than `maxPixels` or of an unknown format is never decoded.
+    return corolane::readImageWithin(path.string(), flags, maxPixels);
 }
 
 void removeWorkingFile(const Workspace& ws, const std::string& name) {
