@@ -628,24 +628,3 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     for (std::thread& f : fils) f.join();
 }
 
-Recomputed BatchPipeline::recomputeAfterCorrection(BatchPictures& pictures, ResultsModel& model, const QString& workDir,
-                                                   const QString& resultsDir, int n) {
-    Recomputed r;
-    r.bilan = appliquerCorrection(model, workDir, resultsDir, n);
-    // The provenance follows the petal's new status and its correction.
-    if (std::optional<Provenance> p = lireProvenance(resultsDir); p && r.bilan.ecrit) {
-        for (ProvenancePetale& e : p->petales) {
-            e.statut = QString::fromUtf8(kStatutOk);
-            for (const PetaleSansValeurs& s : r.bilan.sansValeurs)
-                if (s.numero == e.numero)
-                    e.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
-        }
-        QString erreur;
-        if (!writeProvenance(resultsDir, *p, &erreur))
-            r.warnings << QLatin1String(tool_protocol::kWarningPrefix) +
-                              QCoreApplication::translate("BatchPipeline", "provenance.json n'a pas pu être réécrit : %1").arg(erreur);
-    }
-    // The contact sheet and the plots show the corrected values too.
-    if (r.bilan.ecrit) r.warnings = pictures.forScan(resultsDir)->draw(model, r.bilan, nullptr);
-    return r;
-}

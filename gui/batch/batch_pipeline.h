@@ -61,12 +61,6 @@ struct ScanRequest {
     QStringList cutLines;     // without `scan`: what the cutting tool wrote on its standard error
 };
 
-/// What a correction's recomputation gave: the batch's figures and the pictures' warnings.
-struct Recomputed {
-    BilanBatch bilan;
-    QStringList warnings;
-};
-
 class BatchPipeline {
 public:
     /// `programFolder` holds Sectorin and petales, and the outside programs; `pictures` draws the
@@ -116,11 +110,6 @@ public:
                       const std::function<bool(int, const ResultatScan&)>& ended);
     void measureScans(const QList<ScanRequest>& requests, const std::function<void(int)>& begun,
                       const std::function<bool(int, const ResultatScan&)>& ended);
-
-    /// After petal n of the batch in `resultsDir` was measured again in `workDir`: its files
-    /// filed, the results computed again (appliquerCorrection), then the pictures drawn again.
-    static Recomputed recomputeAfterCorrection(BatchPictures& pictures, ResultsModel& model, const QString& workDir,
-                                               const QString& resultsDir, int n);
 
     /// Ends the scan being measured, from any thread; nothing more is put in place.
     void cancel();

@@ -48,9 +48,6 @@ QString texteDpi(const std::optional<double>& dpi) {
     return QString::number(std::round(*dpi * 100.0) / 100.0, 'g', 12);
 }
 
-bool ecrireOctets(const QByteArray& contenu, const QString& path, QString* erreur) {
-    return ecrireFichierEntier(path, contenu, erreur);
-}
 }  // namespace
 
 QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r, const QString& dossier) {
@@ -175,7 +172,7 @@ QByteArray contenuTableFr(const QList<QStringList>& lignes) {
 }
 
 bool ecrireTableFr(const QList<QStringList>& lignes, const QString& path, QString* erreur) {
-    return ecrireOctets(contenuTableFr(lignes), path, erreur);
+    return ecrireFichierEntier(path, contenuTableFr(lignes), erreur);
 }
 
 bool ecrireTable(const QList<QStringList>& lignes, const QString& path, QString* erreur) {

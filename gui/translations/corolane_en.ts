@@ -86,10 +86,6 @@
       <source>Aucun pétale du scan %1 n'a pu être mesuré</source>
       <translation>No petal of scan %1 could be measured</translation>
     </message>
-    <message>
-      <source>provenance.json n'a pas pu être réécrit : %1</source>
-      <translation>provenance.json could not be rewritten: %1</translation>
-    </message>
   </context>
   <context>
     <name>BatchPlots</name>
@@ -901,31 +897,31 @@ progress line per petal on standard error.
   -o FOLDER       writes the RESULTATS_&lt;name&gt; folders into FOLDER (default: the current folder)
   --table F.csv   also writes a table of every petal of every scan (UTF-8, commas,
                   decimal point, one line per petal) for R, pandas or a spreadsheet; last
-                  columns: dossier, dpi, avertissements (joined by &quot; | &quot;), corrige (0 or 1);
+                  columns: dossier, dpi, avertissements (joined by " | "), corrige (0 or 1);
                   an existing F.csv is replaced only when empty or written by corolane-batch,
                   never when it is a scan of the command
-  --table-fr F.csv  the same table for a French-language spreadsheet (UTF-8, &quot;;&quot;, decimal comma)
-  --dpi N         the scans&apos; resolution in dots per inch (50 to 9600), for files that state
-                  none or a wrong one (default: the file&apos;s, else 1200 dpi with a warning)
+  --table-fr F.csv  the same table for a French-language spreadsheet (UTF-8, ";", decimal comma)
+  --dpi N         the scans' resolution in dots per inch (50 to 9600), for files that state
+                  none or a wrong one (default: the file's, else 1200 dpi with a warning)
   --memory T      the memory the running measurements may take together, in bytes or with
-                  K, M, G (default: the memory available, or the cgroup&apos;s limit when lower);
+                  K, M, G (default: the memory available, or the cgroup's limit when lower);
                   a petal counts 240 bytes per pixel, a petal too large is measured alone
   --no-zip        does not write resultats.zip (a copy of the RESULTATS folder), for large runs
   --resume        does not redo a scan whose RESULTATS_&lt;name&gt; folder is complete and whose
                   provenance.json gives the same scan (sha256), the same version, the same
                   outside programs and the same --dpi and --no-zip: it is kept as it is
                   and its rows go into the table; the other scans are measured
-  --verbose       also shows the tools&apos; output on standard error
+  --verbose       also shows the tools' output on standard error
   --lang en|fr    the language of the messages (default: English under an English locale, else French)
 
 With --correct, petal PETALE&lt;N&gt; of a finished batch is measured again from the points
-given (in pixels of its image): only its folder changes among the petals&apos; folders;
+given (in pixels of its image): only its folder changes among the petals' folders;
 resultats_complets.csv, the contact sheet, the plots and resultats.zip are rewritten, the
 folder replaced at once. PETALE&lt;N&gt;/correction.json keeps the points and the date. Status: 0,
 1 if the petal could not be measured (nothing changed), 2 for a usage error.
 
-COROLANE_THREADS=N is the whole batch&apos;s thread budget (default: the cores this process may
-use, by its affinity mask and its cgroup&apos;s CPU quota, as nproc says): the cut has them all,
+COROLANE_THREADS=N is the whole batch's thread budget (default: the cores this process may
+use, by its affinity mask and its cgroup's CPU quota, as nproc says): the cut has them all,
 each measurement N / (petals at once), at least one.
 
 Ctrl-C stops the measurements under way and leaves the old results of unfinished scans as
