@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "library_threads.h"
 #include "measure_petal.h"
 #include "petales_constants.h"
 #include "scan_dpi.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         ws.out << kUsage << std::flush;
         return kExitOk;
     }
+    corolane::followThreadSetting();
     try {
         return measure(ws, *commandLine.value);
     } catch (const ImageNotWritten& e) {

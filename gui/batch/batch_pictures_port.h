@@ -6,12 +6,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "batch_run.h"
 #include "results_model.h"
 
 class PreparationZip;
+
+/// Runs a piece of work on the application's thread and returns when it is done (the charts can be
+/// drawn nowhere else); empty: the caller is on that thread.
+using SurFilApplication = std::function<void(const std::function<void()>&)>;
 
 /// The pictures of one scan's batch, whose result tree is fixed when it is made.
 class ScanPictures {
@@ -20,10 +25,12 @@ public:
     /// Petal n has been filed with `crop` as its crop: its cell's picture may be read now. Called
     /// from the thread that measured the petal; safe from several threads.
     virtual void petalFiled(int n, const QString& crop) = 0;
-    /// Draws every picture into the result tree, on the application's thread; the pictures written
-    /// are deflated for `zip` when there is one. One warning line for each picture that
-    /// could not be written; the results themselves are not touched.
-    virtual QStringList draw(const ResultsModel& model, const BilanBatch& bilan, PreparationZip* zip) = 0;
+    /// Draws every picture into the result tree; what must be drawn on the application's thread goes
+    /// through `surFil` (empty: this is that thread). The pictures written are deflated for `zip`
+    /// when there is one. One warning line for each picture that could not be written; the
+    /// results themselves are not touched.
+    virtual QStringList draw(const ResultsModel& model, const BilanBatch& bilan, PreparationZip* zip,
+                             const SurFilApplication& surFil = {}) = 0;
 };
 
 class BatchPictures {

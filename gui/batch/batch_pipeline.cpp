@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 #include <condition_variable>
+#include <deque>
+#include <set>
 #include <filesystem>
 #include <mutex>
 #include <QElapsedTimer>
@@ -159,7 +161,7 @@ struct BatchPipeline::Scan {
     }
 };
 
-void BatchPipeline::stageAndCut(Scan& s) {
+void BatchPipeline::stageAndCut(Scan& s, int threads) {
     ResultatScan& r = s.r;
     const QString& scanPath = s.scanPath;
     const QString& destination = s.destination;
@@ -213,7 +215,7 @@ void BatchPipeline::stageAndCut(Scan& s) {
     req.title = QCoreApplication::translate("BatchPipeline", "Découpe de %1").arg(QFileInfo(scanPath).fileName());
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
-    req.environment = QStringList{QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(threadBudget())};
+    req.environment = QStringList{QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(threads)};
     req.result = &r.decoupe;
     if (m_dpi > 0) req.arguments = QStringList{QStringLiteral("--dpi"), QString::number(m_dpi)};
     report(req.title);
@@ -293,7 +295,7 @@ QString BatchPipeline::petalesProgram() const {
     return m_programFolder + QLatin1Char('/') + QLatin1String(kCommandePetales);
 }
 
-void BatchPipeline::finish(Scan& s) {
+void BatchPipeline::finish(Scan& s, const SurFilApplication& surFil) {
     ResultatScan& r = s.r;
     ResultsModel& model = s.model;
     if (cancelled()) return s.interrompu();
@@ -307,7 +309,7 @@ void BatchPipeline::finish(Scan& s) {
         p.scan = !s.request.scanName.isEmpty() ? s.request.scanName : QFileInfo(s.scanLu).fileName();
         p.sha256 = s.scanLu.isEmpty() ? QString() : sha256Fichier(s.scanLu);
         p.dpi = r.dpi;
-        p.programmes = programmesExterieurs(m_programFolder);
+        p.programmes = m_programmes;
         p.avertissements = r.avertissementsRepartis.scan;
         p.petales = petalesProvenance(r, model);
         QString erreur;
@@ -321,7 +323,7 @@ void BatchPipeline::finish(Scan& s) {
     auto preparation =
         zipEcrit || !s.request.archive ? std::make_shared<PreparationZip>(s.resultats) : std::shared_ptr<PreparationZip>();
     // Before the archive, so it carries them.
-    r.avertissementsImages = s.pictures->draw(model, r.bilan, preparation.get());
+    r.avertissementsImages = s.pictures->draw(model, r.bilan, preparation.get(), surFil);
     for (const QString& a : r.avertissementsImages) report(a);
 
     QString erreur;
@@ -342,6 +344,13 @@ void BatchPipeline::finish(Scan& s) {
         preparation->finirAvantDeplacement(s.staged->destination());
         r.zip = preparation;
     }
+}
+
+void BatchPipeline::putInPlace(Scan& s) {
+    ResultatScan& r = s.r;
+    ResultsModel& model = s.model;
+    if (cancelled()) return s.interrompu();
+    QString erreur;
     if (!s.staged->commit(&erreur))
         return s.echec(QCoreApplication::translate("BatchPipeline", "Impossible de mettre les résultats en place dans %1 : %2")
                            .arg(QDir::toNativeSeparators(s.destination), erreur),
@@ -428,6 +437,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     const int budget = threadBudget();
     const QString programme = petalesProgram();
     const qint64 memoire = m_memoryLimit > 0 ? m_memoryLimit : machine_budget::availableMemory();
+    m_programmes = programmesExterieurs(m_programFolder);
 
     // Every working folder first: without one, no petal can be measured.
     const QString racine = temporaryFolder();
@@ -443,41 +453,64 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
         dossiersTravail.push_back(std::move(d));
     }
 
-    // The pool's state, under `verrou`.
+    // The pool's state, under `verrou`. Every thread the batch runs comes from one budget: the
+    // measurements', the cuts' and the scan's end being made; a worker the user asked for beyond the
+    // budget still runs, on one thread.
     std::mutex verrou;
     std::condition_variable signal;
     std::vector<std::unique_ptr<Scan>> scans(static_cast<size_t>(n));
     std::vector<bool> coupe(static_cast<size_t>(n), false);  // cut, its petals in the pool (or its end known)
     std::vector<Attente> attente;
+    const int capacite = std::max(budget, workers);
     int enCours = 0;
-    int filsEnCours = 0;  // threads given to the running measurements
+    int filsEnCours = 0;  // threads given to the running measurements, cuts and scan's end
+    // A scan whose petals have all ended waits in `pretes` for its end to be made; it goes
+    // before anything new starts.
+    enum class EtatFin { Attente, EnCours, Pret };
+    std::vector<EtatFin> etat(static_cast<size_t>(n), EtatFin::Attente);
+    std::set<int> pretes;
     qint64 memoireEnCours = 0;
+    int prochaineDecoupe = 0;  // the next scan to cut
+    int decoupesEnCours = 0;
     int decoupes = 0;          // scans cut so far
     bool decoupeFinie = false;
     int rendus = 0;            // scans handed to `fin`
     int petalesConnus = 0, petalesFinis = 0;
     bool arret = false;
     auto arrete = [&] { return arret || cancelled(); };
+    auto filLibre = [&] { return pretes.empty() && (filsEnCours < capacite || filsEnCours == 0); };
     // A cancel from a signal handler notifies no one: the waits look again now and then.
     auto attendre = [&signal](std::unique_lock<std::mutex>& l, const auto& pret) {
         while (!pret()) signal.wait_for(l, std::chrono::milliseconds(100));
     };
 
-    // Cuts the scans in order, ahead of the measurements: the next one while the pool is busy
-    // with the petals of those before, never so far ahead that their crops pile up.
-    std::thread decoupe([&] {
-        for (int k = 0; k < n; ++k) {
+    // Cuts the scans in order, ahead of the measurements: several at once while the pool has fewer
+    // petals waiting than workers (many small scans cut no faster on more threads), never so far
+    // ahead that their crops pile up. A lone scan's cut has the whole budget.
+    const int coupeurs = m_runner.parallel() ? std::min(workers, n) : 1;
+    int coupeursFinis = 0;
+    auto couper = [&] {
+        for (;;) {
+            int k = 0;
+            int filsDecoupe = 1;
             {
                 std::unique_lock<std::mutex> l(verrou);
                 attendre(l, [&] {
-                    return arrete() || (static_cast<int>(attente.size()) < workers && k - rendus <= workers + 1);
+                    return arrete() || prochaineDecoupe >= n ||
+                           (static_cast<int>(attente.size()) < workers && prochaineDecoupe - rendus <= 2 * workers + 2 &&
+                            filLibre());
                 });
-                if (arrete()) break;
+                if (arrete() || prochaineDecoupe >= n) break;
+                k = prochaineDecoupe++;
+                const int ensemble = std::max(1, std::min(coupeurs - decoupesEnCours, n - k));
+                filsDecoupe = std::max(1, (budget - filsEnCours) / ensemble);
+                filsEnCours += filsDecoupe;
+                ++decoupesEnCours;
+                if (debut) debut(k);  // under the lock, so the scans begin in order
             }
-            if (debut) debut(k);
             auto s = std::make_unique<Scan>(requests.at(k));
             s->index = k;
-            stageAndCut(*s);
+            stageAndCut(*s, filsDecoupe);
             if (!s->fini && !sansDossier.isEmpty()) s->echec(sansDossier, ResultatScan::Etape::Mesure);
             if (!s->fini) preparePetals(*s);
             std::vector<qint64> pixels;
@@ -492,15 +525,21 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             std::lock_guard<std::mutex> l(verrou);
             for (size_t i = 0; i < pixels.size(); ++i) attente.push_back(Attente{k, static_cast<int>(i) + 1, pixels[i]});
             petalesConnus += static_cast<int>(pixels.size());
+            if (s->fini) etat[static_cast<size_t>(k)] = EtatFin::Pret;  // its end is known: nothing to make
+            else if (s->restants == 0) pretes.insert(k);
             scans[static_cast<size_t>(k)] = std::move(s);
             coupe[static_cast<size_t>(k)] = true;
             ++decoupes;
+            --decoupesEnCours;
+            filsEnCours -= filsDecoupe;
             signal.notify_all();
         }
         std::lock_guard<std::mutex> l(verrou);
-        decoupeFinie = true;
+        if (++coupeursFinis == coupeurs) decoupeFinie = true;
         signal.notify_all();
-    });
+    };
+    std::vector<std::thread> decoupe;
+    for (int c = 0; c < coupeurs; ++c) decoupe.emplace_back(couper);
 
     // A worker takes the largest waiting petal of any scan, when its memory fits beside the
     // running ones (or nothing runs), until the cut is over and the pool empty.
@@ -518,14 +557,15 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
                     if (attente.empty()) return false;
                     plus = std::min_element(attente.begin(), attente.end(), avant);
                     const qint64 e = plus->pixels * kOctetsParPixel;
-                    return enCours == 0 || memoire <= 0 || memoireEnCours + e <= memoire;
+                    return filLibre() && (enCours == 0 || memoire <= 0 || memoireEnCours + e <= memoire);
                 });
                 if (arrete() || attente.empty()) return;
                 a = *plus;
                 // Each measurement has its share of the budget; while fewer petals wait than
                 // workers are free (a small batch, the end of one), they share what is left.
                 const int demandes = std::max(1, std::min(workers - enCours, static_cast<int>(attente.size())));
-                fils = std::max({1, budget / workers, (budget - filsEnCours) / demandes});
+                const int libres = std::max(1, budget - filsEnCours);
+                fils = std::max(1, std::min(libres, std::max(budget / workers, libres / demandes)));
                 attente.erase(plus);
                 estimation = a.pixels * kOctetsParPixel;
                 ++enCours;
@@ -569,21 +609,82 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
                 onPetalEnded(t);
             else
                 report(ligneProgression(t));
-            if (--s->restants == 0 && onPetalsMeasured) onPetalsMeasured();
+            if (--s->restants == 0) {
+                if (!s->fini) pretes.insert(s->index);
+                if (onPetalsMeasured) onPetalsMeasured();
+            }
         }
     };
     std::vector<std::thread> fils;
     for (const auto& d : dossiersTravail) fils.emplace_back([&travailler, dir = d->path()] { travailler(dir); });
 
-    // Each scan in order on this thread, as soon as its last petal ends: the values, the pictures
-    // (the charts are drawn on the application's thread), the archive and the folder put in place,
-    // while the pool goes on with the next scans.
+    // Each scan is finished as soon as its last petal ends, on a thread of its own: the values, the
+    // pictures and the archive, while the pool goes on with the next scans; several scans at once
+    // within the budget. The charts are drawn on this thread, which puts the folders in place
+    // and hands the scans on in order.
+    const std::thread::id filAppel = std::this_thread::get_id();
+    struct TacheApplication {
+        const std::function<void()>* travail;
+        bool fait = false;
+    };
+    std::deque<TacheApplication*> taches;
+    const SurFilApplication surFil = [&](const std::function<void()>& travail) {
+        if (std::this_thread::get_id() == filAppel) return travail();
+        TacheApplication t{&travail};
+        std::unique_lock<std::mutex> l(verrou);
+        taches.push_back(&t);
+        signal.notify_all();
+        attendre(l, [&] { return t.fait; });
+    };
+    auto servir = [&](std::unique_lock<std::mutex>& l) {
+        while (!taches.empty()) {
+            TacheApplication* t = taches.front();
+            taches.pop_front();
+            l.unlock();
+            (*t->travail)();
+            l.lock();
+            t->fait = true;
+            signal.notify_all();
+        }
+    };
+    const int finisseurs = std::max(1, std::min(n, capacite));
+    int finisseursFinis = 0;
+    auto finir = [&] {
+        for (;;) {
+            Scan* s = nullptr;
+            {
+                std::unique_lock<std::mutex> l(verrou);
+                attendre(l, [&] { return arret || (!pretes.empty() && (filsEnCours < capacite || filsEnCours == 0)); });
+                if (arret) break;
+                const int k = *pretes.begin();
+                pretes.erase(pretes.begin());
+                etat[static_cast<size_t>(k)] = EtatFin::EnCours;
+                ++filsEnCours;
+                s = scans[static_cast<size_t>(k)].get();
+            }
+            closePetals(*s);
+            if (!s->fini) finish(*s, surFil);
+            std::lock_guard<std::mutex> l(verrou);
+            --filsEnCours;
+            etat[static_cast<size_t>(s->index)] = EtatFin::Pret;
+            signal.notify_all();
+        }
+        std::lock_guard<std::mutex> l(verrou);
+        ++finisseursFinis;
+        signal.notify_all();
+    };
+    std::vector<std::thread> finitions;
+    for (int f = 0; f < finisseurs; ++f) finitions.emplace_back(finir);
+
     for (int k = 0; k < n; ++k) {
         Scan* s = nullptr;
         bool mesure = false;  // some of its petals are still to end
         {
             std::unique_lock<std::mutex> l(verrou);
-            attendre(l, [&] { return coupe[static_cast<size_t>(k)] || decoupeFinie; });
+            attendre(l, [&] {
+                servir(l);
+                return coupe[static_cast<size_t>(k)] || decoupeFinie;
+            });
             s = scans[static_cast<size_t>(k)].get();
             mesure = s && s->restants > 0;
         }
@@ -591,10 +692,19 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
         if (!s->fini && mesure && whileMeasuring) whileMeasuring();
         {
             std::unique_lock<std::mutex> l(verrou);
-            attendre(l, [&] { return s->restants == 0 || arrete(); });
+            const EtatFin& e = etat[static_cast<size_t>(k)];
+            attendre(l, [&] {
+                servir(l);
+                return e == EtatFin::Pret || (arrete() && e != EtatFin::EnCours);
+            });
+            if (e != EtatFin::Pret) {
+                // Stopped before its end was made: nothing of it is put in place.
+                pretes.erase(k);
+                etat[static_cast<size_t>(k)] = EtatFin::Pret;
+                if (!s->fini) s->interrompu();
+            }
         }
-        if (!s->fini) closePetals(*s);
-        if (!s->fini) finish(*s);
+        if (!s->fini) putInPlace(*s);
         const bool continuer = fin(k, s->r) && !cancelled();
         {
             std::lock_guard<std::mutex> l(verrou);
@@ -620,11 +730,17 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
 #endif
     }
     {
-        std::lock_guard<std::mutex> l(verrou);
+        std::unique_lock<std::mutex> l(verrou);
         arret = true;
         signal.notify_all();
+        // A scan's end being made may still wait for its charts.
+        attendre(l, [&] {
+            servir(l);
+            return finisseursFinis == finisseurs;
+        });
     }
-    decoupe.join();
+    for (std::thread& f : finitions) f.join();
+    for (std::thread& d : decoupe) d.join();
     for (std::thread& f : fils) f.join();
 }
 

@@ -4,10 +4,11 @@
 // every crop, draw the pictures, deflate the archive's entries, put the results in place; and
 // the recomputation after a petal is corrected. Everything is made in private temporary
 // folders; the results replace earlier ones only when they are complete. Scans overlap: the
-// petals of every scan go into one pool, the next scan is cut while the pool measures, and a
-// scan's pictures, archive and folder are made on the calling thread as soon as its last petal
-// ends, while the pool goes on. The pictures are reached through BatchPictures,
-// so this layer links no Gui, Widgets or Charts.
+// petals of every scan go into one pool, the next scans are cut while the pool measures, and a
+// scan's pictures and archive are made as soon as its last petal ends, while the pool goes on;
+// the folders are put in place on the calling thread, in order. Cuts, measurements and scans'
+// ends share one thread budget. The pictures are reached through BatchPictures, so this layer
+// links no Gui, Widgets or Charts.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -103,9 +104,10 @@ public:
 
     /// Several scans, each with the results `measureScan` gives it: their petals measured in one
     /// pool (the largest waiting petal of any scan first, within the memory), the scans cut in
-    /// order a few ahead of it. `debut(k)` comes as scan k's cut begins, from the cutting thread;
-    /// `fin(k, r)` as it is done and in place, in order, on the calling thread; false from `fin`
-    /// stops the run and no later scan is put in place.
+    /// order ahead of it, several at once while few petals wait. `debut(k)` comes as scan k's cut
+    /// begins, in order, from a cutting thread; `fin(k, r)` as it is done and in place, in order,
+    /// on the calling thread, which also draws the charts meanwhile; false from `fin` stops the
+    /// run and no later scan is put in place.
     void measureScans(const QStringList& scans, const QStringList& destinations, const std::function<void(int)>& begun,
                       const std::function<bool(int, const ResultatScan&)>& ended);
     void measureScans(const QList<ScanRequest>& requests, const std::function<void(int)>& begun,
@@ -119,11 +121,12 @@ public:
 
 private:
     struct Scan;
-    void stageAndCut(Scan& s);
+    void stageAndCut(Scan& s, int threads);
     void preparePetals(Scan& s);
     void closePetals(Scan& s);
     QString petalesProgram() const;
-    void finish(Scan& s);
+    void finish(Scan& s, const SurFilApplication& surFil);
+    void putInPlace(Scan& s);
     QString temporaryFolder() const;
     int threadBudget() const;
 
@@ -143,6 +146,7 @@ private:
     int m_threadBudget = 0;
     bool m_writesZip = true;
     qint64 m_memoryLimit = 0;
+    QList<ProgrammeExterieur> m_programmes;  // the outside programs of the run, read once
     std::atomic<bool> m_cancelled{false};
     mutable std::mutex m_reportLock;
 };

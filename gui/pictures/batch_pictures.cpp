@@ -30,10 +30,10 @@ QList<BatchPetal> petalesDuLot(const ResultsModel& model, const BilanBatch& bila
 }
 
 QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, const BilanBatch& bilan,
-                          const VignettesPlanche* vignettes, PreparationZip* zip) {
+                          const VignettesPlanche* vignettes, PreparationZip* zip, const SurFilApplication& surFil) {
     const QList<BatchPetal> petals = petalesDuLot(model, bilan);
-    // A QImage may be painted in any thread; the charts only in this one. The two pictures are
-    // separate files, so drawing them at once changes no byte of either.
+    // A QImage may be painted in any thread; the charts only in the application's. The pictures
+    // are separate files, so drawing them at once changes no byte of any.
     QString erreurPlanche;
     bool planche = false;
     std::unique_ptr<QThread> fil(QThread::create([&] {
@@ -43,17 +43,26 @@ QStringList dessinerBilan(const QString& resultsDir, const ResultsModel& model, 
             for (const QString& p : planches) zip->ajouter(p);
     }));
     fil->start();
+    // The map numbers the boxes by the batch's own list of crops, the list PETALE n follows.
+    QString erreurCarte;
+    bool carte = false;
+    std::unique_ptr<QThread> filCarte(
+        QThread::create([&] { carte = ecrireCartePetales(resultsDir, model.petales, &erreurCarte); }));
+    filCarte->start();
     QString erreurGraphiques;
-    const bool graphiques = writeBatchPlots(resultsDir, petals, &erreurGraphiques);
+    bool graphiques = false;
+    const auto plots = [&] { graphiques = writeBatchPlots(resultsDir, petals, &erreurGraphiques); };
+    if (surFil)
+        surFil(plots);
+    else
+        plots();
     fil->wait();
+    filCarte->wait();
 
     QStringList avertissements;
     if (!planche) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurPlanche;
     if (!graphiques) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurGraphiques;
-    // The map numbers the boxes by the batch's own list of crops, the list PETALE n follows.
-    QString erreurCarte;
-    if (!ecrireCartePetales(resultsDir, model.petales, &erreurCarte))
-        avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurCarte;
+    if (!carte) avertissements << QLatin1String(tool_protocol::kWarningPrefix) + erreurCarte;
     return avertissements;
 }
 
@@ -62,8 +71,9 @@ class DrawnScanPictures : public ScanPictures {
 public:
     explicit DrawnScanPictures(QString resultsDir) : m_resultsDir(std::move(resultsDir)) {}
     void petalFiled(int n, const QString& crop) override { m_cells.preparer(photoAPreparer(m_resultsDir, n, crop)); }
-    QStringList draw(const ResultsModel& model, const BilanBatch& bilan, PreparationZip* zip) override {
-        return dessinerBilan(m_resultsDir, model, bilan, &m_cells, zip);
+    QStringList draw(const ResultsModel& model, const BilanBatch& bilan, PreparationZip* zip,
+                     const SurFilApplication& surFil) override {
+        return dessinerBilan(m_resultsDir, model, bilan, &m_cells, zip, surFil);
     }
 
 private:

@@ -3,5 +3,9 @@
 #include <iostream>
 
 #include "keypoint_detector.h"
+#include "library_threads.h"
 
-int main() { return helpers::runKeypointDetector(".", std::cerr); }
+int main() {
+    corolane::followThreadSetting();
+    return helpers::runKeypointDetector(".", std::cerr);
+}

@@ -3,5 +3,9 @@
 #include <iostream>
 
 #include "claw_segmenter.h"
+#include "library_threads.h"
 
-int main() { return helpers::runSegmenter(".", std::cerr); }
+int main() {
+    corolane::followThreadSetting();
+    return helpers::runSegmenter(".", std::cerr);
+}

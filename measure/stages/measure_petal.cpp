@@ -10,6 +10,7 @@
 #include "claw_cut.h"
 #include "claw_picture.h"
 #include "contours.h"
+#include "grab_cut.h"
 #include "image_header.h"
 #include "keypoints.h"
 #include "landmark_check.h"
@@ -191,8 +192,9 @@ PetalRun measurePetal(const Workspace& ws, const cv::Mat& inputImage, ClawSource
 
     // GrabCut runs while the segmentation script works on IMAGE.jpg; it writes and prints nothing
     // until the script has ended, so the files, the lines and their order are those of the two
-    // one after the other.
-    claw.startClawImage(ws);
+    // one after the other. On a single thread the script waits its turn: a batch's budget counts
+    // one thread for each petal.
+    if (segmentationThreads() > 1) claw.startClawImage(ws);
     SurroundCut cut = cutSurround(ws, inputImage, kept);
     Outcome<cv::Mat> clawImage;
     if (!claw.needsPetalMask()) {

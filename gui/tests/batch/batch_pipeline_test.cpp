@@ -295,10 +295,35 @@ public:
     qint64 memory = 0;            // the memory given: crops over it run alone, the others within it
     bool withinMemory = true;     // the running crops' estimates always fitted in `memory`
     std::function<void(const QString& firstCut, const QString& photo)> onMeasure;  // before each measurement
+    int mostThreads = 0;          // the threads of the programs running at once, cuts included
+    int mostPrograms = 0;         // programs running at once, cuts included
     bool runAndWait(const RunRequest& r) override {
+        int threads = 0;
+        for (const QString& e : r.environment)
+            if (e.startsWith("COROLANE_THREADS=")) threads = e.mid(int(qstrlen("COROLANE_THREADS="))).toInt();
+        {
+            QMutexLocker l(&m_mutex);
+            m_threads += threads;
+            ++m_programs;
+            mostThreads = std::max(mostThreads, m_threads);
+            mostPrograms = std::max(mostPrograms, m_programs);
+        }
+        const bool ok = run(r);
+        QMutexLocker l(&m_mutex);
+        m_threads -= threads;
+        --m_programs;
+        return ok;
+    }
+    bool run(const RunRequest& r) {
         if (QFileInfo(r.program).fileName() == QLatin1String(kCommandeSectorin)) {
-            if (m_cuts == 0) m_firstCut = r.workingDirectory;
-            const QList<QSize> sizes = m_sizes.value(m_cuts++);  // the cuts come one after the other
+            QThread::msleep(5);
+            // Scans are cut several at once: each says which it is.
+            const int k = lireOctets(r.workingDirectory + "/leaflet.jpg").split(' ').last().toInt();
+            if (k == 0) {
+                QMutexLocker l(&m_mutex);
+                m_firstCut = r.workingDirectory;
+            }
+            const QList<QSize> sizes = m_sizes.value(k);
             for (int i = 0; i < sizes.size(); ++i) {
                 QImage crop(sizes.at(i), QImage::Format_RGB32);
                 crop.fill(QColor(40 + 10 * i, 80, 120));
@@ -322,7 +347,7 @@ public:
             if (alone && m_running.size() > 1) largestAlone = false;
             if (memory > 0 && m_running.size() > 1 && m_pixels * 240 > memory) withinMemory = false;
         }
-        if (onMeasure) onMeasure(m_firstCut, photo);  // counted as running meanwhile
+        if (onMeasure) onMeasure(firstCut(), photo);  // counted as running meanwhile
         QThread::msleep(static_cast<unsigned long>(10 + pixels / 100));
         ecrireOctets(r.workingDirectory + "/results.csv",
                      FakeMeasureRunner::csvWithWidth(QByteArray::number(size.width()) + ",5"));
@@ -337,10 +362,20 @@ public:
         return true;
     }
 
+    // Numbers the scans for the cut above.
+    static void number(const QStringList& scans) {
+        for (int k = 0; k < scans.size(); ++k) ecrireOctets(scans.at(k), "pool scan " + QByteArray::number(k));
+    }
+
 private:
+    QString firstCut() {
+        QMutexLocker l(&m_mutex);
+        return m_firstCut;
+    }
     QList<QList<QSize>> m_sizes;
-    int m_cuts = 0;
     QString m_firstCut;
+    int m_threads = 0;
+    int m_programs = 0;
     qint64 m_pixels = 0;
     qint64 m_large;
     QMutex m_mutex;
@@ -364,6 +399,7 @@ TEST(HeadlessBatch, OnePoolOfPetalsWithinTheMemoryGivesTheResultsOfOneWorker) {
     const qint64 large = 100 * 100;
     QTemporaryDir tmp;
     const Scans s(tmp.path() + "/pool", {{"a", true}, {"b", true}, {"c", true}});
+    PoolChain::number(s.paths);
     PoolChain pool(sizes, large);
     pool.memory = 240 * large * 5 / 2;
     // The first scan's smallest petal, its last, is held until a petal of another scan begins.
@@ -402,6 +438,7 @@ TEST(HeadlessBatch, OnePoolOfPetalsWithinTheMemoryGivesTheResultsOfOneWorker) {
     EXPECT_EQ(progress.filter(QRegularExpression("^Pétale 18 / 18 : ")).size(), 1);
 
     const Scans one(tmp.path() + "/one", {{"a", true}, {"b", true}, {"c", true}});
+    PoolChain::number(one.paths);
     PoolChain alone(sizes, large);
     BatchPipeline single(alone, tmp.path() + "/prog", contactSheetAndPlots());
     single.setWorkers(1);
@@ -426,6 +463,35 @@ TEST(HeadlessBatch, OnePoolOfPetalsWithinTheMemoryGivesTheResultsOfOneWorker) {
 
 // Stopped after the first scan: the scans whose petals had begun are not put in place, nothing
 // half-made is left, and the cut, a few scans ahead at most, goes no further.
+// The cuts, the measurements and the scans' ends share one thread budget: on one thread nothing
+// runs beside anything; several scans are cut at once only within the budget, and a worker asked
+// for beyond it still runs, on one thread.
+TEST(HeadlessBatch, TheWholeBatchKeepsWithinOneThreadBudget) {
+    const QList<QList<QSize>> sizes{{{30, 40}, {50, 50}, {20, 20}}, {{30, 40}, {10, 10}}, {{60, 60}, {20, 20}, {40, 40}},
+                                    {{25, 25}, {35, 35}}, {{45, 45}}, {{30, 30}, {30, 30}}};
+    for (const auto& [budget, workers] : {std::pair{1, 1}, {6, 6}, {6, 2}, {2, 4}}) {
+        QTemporaryDir tmp;
+        const Scans s(tmp.path(), {{"a", true}, {"b", true}, {"c", true}, {"d", true}, {"e", true}, {"f", true}});
+        PoolChain::number(s.paths);
+        PoolChain pool(sizes, 1 << 30);
+        BatchPipeline batch(pool, tmp.path() + "/prog", contactSheetAndPlots());
+        batch.setWorkers(workers);
+        batch.setThreadBudget(budget);
+        int done = 0;
+        batch.measureScans(s.paths, s.destinations, {}, [&](int, const ResultatScan& r) {
+            EXPECT_TRUE(r.ok) << r.erreur.toStdString();
+            ++done;
+            return true;
+        });
+        EXPECT_EQ(done, 6);
+        EXPECT_LE(pool.mostThreads, std::max(budget, workers)) << budget << " " << workers;
+        EXPECT_LE(pool.mostPrograms, std::max(budget, workers)) << budget << " " << workers;
+        if (budget > 1) {
+            EXPECT_GE(pool.mostPrograms, 2) << budget << " " << workers;
+        }
+    }
+}
+
 TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
     QTemporaryDir tmp;
     const Scans s(tmp.path(), {{"a", true}, {"b", true}, {"c", true}, {"d", true}, {"e", true}, {"f", true}, {"g", true}});
@@ -440,7 +506,7 @@ TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
         return false;
     });
     EXPECT_EQ(ended, 1);
-    EXPECT_LE(chain.cutFolders.size(), 4);  // workers + 2 scans ahead of the one being finished
+    EXPECT_LE(chain.cutFolders.size(), 7);  // twice the workers and 2 scans ahead of the one being finished
     EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"RESULTATS_a"});
 }

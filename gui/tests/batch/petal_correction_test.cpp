@@ -48,7 +48,8 @@ public:
         struct Scan : ScanPictures {
             QString dir;
             void petalFiled(int, const QString&) override {}
-            QStringList draw(const ResultsModel& model, const BilanBatch&, PreparationZip*) override {
+            QStringList draw(const ResultsModel& model, const BilanBatch&, PreparationZip*,
+                             const SurFilApplication&) override {
                 ecrireOctets(dir + "/planche.jpg", model.rc.join('\n').toUtf8());
                 return {};
             }
