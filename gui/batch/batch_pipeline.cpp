@@ -304,7 +304,7 @@ void BatchPipeline::finish(Scan& s, const SurFilApplication& surFil) {
     {
         Provenance p;
         p.version = versionCorolane();
-        p.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        p.date = dateProvenance();
         p.options = m_options;
         p.scan = !s.request.scanName.isEmpty() ? s.request.scanName : QFileInfo(s.scanLu).fileName();
         p.sha256 = s.scanLu.isEmpty() ? QString() : sha256Fichier(s.scanLu);

@@ -1,6 +1,7 @@
 #include "provenance.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,18 @@ Avertissements repartirAvertissements(const QStringList& lignes, const QStringLi
 }
 
 QString versionCorolane() { return QStringLiteral(COROLANE_VERSION); }
+
+QString dateProvenance() {
+    const QByteArray fixe = qgetenv("SOURCE_DATE_EPOCH");
+    bool ok = false;
+    const qint64 secondes = fixe.toLongLong(&ok);
+    // Digits only, as the setting is defined; anything else is ignored and the run's own date kept.
+    const bool chiffres = !fixe.isEmpty() && std::all_of(fixe.cbegin(), fixe.cend(), [](char c) { return c >= '0' && c <= '9'; });
+    const QDateTime date = ok && chiffres && secondes <= 253402300799LL  // 9999-12-31T23:59:59Z
+                               ? QDateTime::fromSecsSinceEpoch(secondes, Qt::UTC)
+                               : QDateTime::currentDateTimeUtc();
+    return date.toString(Qt::ISODate);
+}
 
 QString sha256Fichier(const QString& path) {
     QFile f(path);

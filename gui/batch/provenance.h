@@ -61,6 +61,10 @@ struct Provenance {
 
 /// This program's version.
 QString versionCorolane();
+/// The run's date for provenance.json, in UTC (ISO 8601): now, or the time SOURCE_DATE_EPOCH
+/// gives in seconds (the usual setting for reproducible output), so that two runs over the same
+/// scans can give the same bytes.
+QString dateProvenance();
 /// The sha256 of a file's bytes in lower-case hexadecimal; empty when it cannot be read.
 QString sha256Fichier(const QString& path);
 /// The outside programs of `programFolder` ("lance_semantic2.bat", "mmpose.exe", "update.bat")

@@ -871,8 +871,12 @@ remplacé d'un seul coup. PETALE&lt;N&gt;/correction.json garde les points et la
 1 si le pétale n'a pas pu être mesuré (rien n'a changé), 2 pour une erreur d'usage.
 
 COROLANE_THREADS=N est le budget de fils de tout le lot (par défaut : les cœurs que ce processus
-peut employer, selon son masque d'affinité et le quota CPU de son cgroup, comme nproc) : la
-découpe les a tous, chaque mesure en a N / (pétales à la fois), au moins un.
+peut employer, selon son masque d'affinité et le quota CPU de son cgroup, comme nproc) : les
+découpes, les mesures et les fins de scan se le partagent. Un scan seul est découpé sur les N
+fils, plusieurs scans à la fois sur leur part ; chaque mesure en a N / (pétales à la fois), au
+moins un.
+SOURCE_DATE_EPOCH=S donne à provenance.json la date de S secondes après 1970 (UTC) au lieu de
+celle du lot : deux lots des mêmes scans écrivent alors les mêmes octets.
 
 Ctrl-C arrête les mesures en cours et laisse tels quels les anciens résultats des scans non
 terminés ; le tableau est écrit pour les scans terminés.
@@ -921,8 +925,11 @@ folder replaced at once. PETALE&lt;N&gt;/correction.json keeps the points and th
 1 if the petal could not be measured (nothing changed), 2 for a usage error.
 
 COROLANE_THREADS=N is the whole batch's thread budget (default: the cores this process may
-use, by its affinity mask and its cgroup's CPU quota, as nproc says): the cut has them all,
-each measurement N / (petals at once), at least one.
+use, by its affinity mask and its cgroup's CPU quota, as nproc says): the cuts, the
+measurements and the scans' ends share it. A lone scan is cut on all N threads, several scans
+at once on their share; each measurement has N / (petals at once), at least one.
+SOURCE_DATE_EPOCH=S gives provenance.json the date S seconds after 1970 (UTC) instead of the
+batch's own: two batches of the same scans then write the same bytes.
 
 Ctrl-C stops the measurements under way and leaves the old results of unfinished scans as
 they were; the table is written for the finished scans.

@@ -153,6 +153,42 @@ TEST(HeadlessBatch, CutsAndMeasuresInPrivateFoldersAndPutsTheResultsInPlace) {
     EXPECT_EQ(rows.at(1).at(16), "no claw found");
 }
 
+// Two runs over the same scans give the same bytes in every file, the archive and provenance.json
+// included, when SOURCE_DATE_EPOCH fixes the date; a setting that is no number of seconds is ignored.
+TEST(HeadlessBatch, TwoRunsWithAFixedDateGiveTheSameBytes) {
+    const QByteArray avant = qgetenv("SOURCE_DATE_EPOCH");
+    for (const auto& [setting, expected] : {std::pair{"0", "1970-01-01T00:00:00Z"}, {"1798761600", "2027-01-01T00:00:00Z"},
+                                            {"12abc", ""}, {"-5", ""}, {" 7", ""}, {"99999999999999999999", ""}}) {
+        qputenv("SOURCE_DATE_EPOCH", setting);
+        const QString date = dateProvenance();
+        if (*expected) {
+            EXPECT_EQ(date, expected) << setting;
+        } else {
+            EXPECT_LE(std::abs(QDateTime::fromString(date, Qt::ISODate).secsTo(QDateTime::currentDateTimeUtc())), 5) << setting;
+        }
+    }
+    qputenv("SOURCE_DATE_EPOCH", "1798761600");
+    QTemporaryDir tmp;
+    const Scans s(tmp.path(), {{"a", true}, {"b", true}});
+    QList<QMap<QString, QByteArray>> runs;
+    for (int run = 0; run < 2; ++run) {
+        FakeChain chain(3);
+        BatchPipeline batch(chain, tmp.path() + "/prog", contactSheetAndPlots());
+        batch.setWorkers(2 + run);
+        batch.measureScans(s.paths, s.destinations, {}, [](int, const ResultatScan&) { return true; });
+        runs << octetsSous(tmp.path() + "/out");
+    }
+    if (avant.isNull())
+        qunsetenv("SOURCE_DATE_EPOCH");
+    else
+        qputenv("SOURCE_DATE_EPOCH", avant);
+    EXPECT_TRUE(runs.at(0).contains("RESULTATS_a/resultats.zip"));
+    EXPECT_TRUE(runs.at(0).value("RESULTATS_b/RESULTATS/provenance.json").contains("2027-01-01T00:00:00Z"));
+    EXPECT_EQ(runs.at(0).keys(), runs.at(1).keys());
+    for (auto it = runs.at(0).cbegin(); it != runs.at(0).cend(); ++it)
+        EXPECT_TRUE(it.value() == runs.at(1).value(it.key())) << it.key().toStdString();
+}
+
 // A resolution given for every scan reaches the cutting tool and each petales as --dpi, and is not
 // warned about; without one, a scan that states its resolution gives it to each petales.
 TEST(HeadlessBatch, TheScansResolutionIsPassedToEveryTool) {
