@@ -689,7 +689,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             mesure = s && s->restants > 0;
         }
         if (!s) break;  // stopped before its cut
-        if (!s->fini && mesure && whileMeasuring) whileMeasuring();
+        if (mesure && whileMeasuring) whileMeasuring();  // a scan with petals to end was cut whole
         {
             std::unique_lock<std::mutex> l(verrou);
             const EtatFin& e = etat[static_cast<size_t>(k)];
