@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """corolane-batch's own memory over a long run: one generated scan copied --scans times, measured
 by a stand-in measurement tool (so the run is short and only the batch's memory shows); the
-resident memory of the batch process (VmRSS) is read as each scan's results are put in place.
+resident memory of the batch process (VmRSS) is read as each scan's results are put in place,
+and given with the floor and the median of the readings over the ten scans up to each point.
 
     memory_bench.py PETAL_SYNTH COROLANE_BATCH [--scans 180] [-j 4]
 """
@@ -58,13 +59,21 @@ def main():
                 done += 1
                 samples[done] = rss_kib(proc.pid)
         proc.wait()
-    print(f"corolane-batch -j {args.j} on {args.scans} scans: resident memory (MiB) after each number of scans")
+    # Scans are finished several at once, so a reading also holds the pictures of the scans being
+    # finished; the floor of the readings over the ten scans up to k is what stays between them.
+    def window(k):
+        return sorted(samples[i] for i in range(max(2, k - 9), k + 1) if i in samples)
+
+    print(f"corolane-batch -j {args.j} on {args.scans} scans: resident memory (MiB) as the scans are put in place")
+    print(f"{'scans':>6} {'reading':>8} {'floor':>8} {'median':>8}   (floor, median: readings of the ten scans up to it)")
     for k in (1, 10, 30, 60, 120, 180):
         if k in samples:
-            print(f"{k:>6} {samples[k] / 1024:>8.1f}")
+            w = window(k) or [samples[k]]
+            print(f"{k:>6} {samples[k] / 1024:>8.1f} {w[0] / 1024:>8.1f} {w[len(w) // 2] / 1024:>8.1f}")
     if 10 in samples and args.scans in samples:
-        print(f"after {args.scans} / after 10: {samples[args.scans] / samples[10]:.2f}")
-
+        first, last = window(10), window(args.scans)
+        print(f"after {args.scans} / after 10: reading {samples[args.scans] / samples[10]:.2f}, "
+              f"floor {last[0] / first[0]:.2f}, median {last[len(last) // 2] / first[len(first) // 2]:.2f}")
 
 if __name__ == "__main__":
     main()
