@@ -10,6 +10,7 @@ namespace petales {
 enum class MaxFlowKind {
     Reference,    // the library's Boykov-Kolmogorov steps, trees grown afresh for every cut
     ReusedTrees,  // the flow and the search trees of one cut carried on to the next
+    Strips,       // as ReusedTrees, a cut that starts afresh first searched on strips of rows at once
 };
 
 class MaxFlowSolver {
@@ -23,6 +24,7 @@ public:
     virtual int reusedCuts() const { return 0; }
 };
 
-std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind);
+/// `threads`: how many strips the Strips kind searches at once.
+std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind, int threads);
 
 }  // namespace petales

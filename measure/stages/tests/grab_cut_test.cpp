@@ -80,7 +80,8 @@ Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int t
     const std::uint64_t seed = cv::theRNG().state;
     Comparison c;
     for (const auto& [solver, name] : {std::pair{MaxFlowKind::Reference, "reference max-flow: "},
-                                       std::pair{MaxFlowKind::ReusedTrees, "reused trees: "}}) {
+                                       std::pair{MaxFlowKind::ReusedTrees, "reused trees: "},
+                                       std::pair{MaxFlowKind::Strips, "strips: "}}) {
         cv::theRNG().state = seed;
         c = compareWithLibrary(image, labels, threads, iterations, solver);
         if (!c.difference.empty()) {
