@@ -277,7 +277,7 @@ private:
 // edges that leave it, so the strips' flows together are a flow of the whole graph and their
 // trees valid trees of it. Neighbouring strips are then joined in pairs, the pairs in pairs,
 // and so on up to the whole graph, each join's search going on from the tree vertices by the
-// border it opens. The edges' lists are put back as they were in the end.
+// border it opens. Each run puts the edges' lists back as they were.
 class StripSearch {
 public:
     StripSearch(PixelGraph& graph, int strips)
@@ -285,24 +285,28 @@ public:
           m_width(graph.width()),
           m_strips(std::max(1, std::min({strips, graph.height(), PixelGraph::kQueueSentinels - 1}))),
           m_stripOfRow(graph.height()),
+          m_slotOfRow(graph.height(), -1),
           m_orphans(m_strips) {
         const int h = graph.height();
         for (int k = 0; k < m_strips; ++k)
             std::fill(m_stripOfRow.begin() + stripStart(k), m_stripOfRow.begin() + stripStart(k + 1), k);
+        int borderRows = 0;
         for (int y = 0; y < h; ++y)
             if ((y > 0 && m_stripOfRow[y - 1] != m_stripOfRow[y]) ||
                 (y + 1 < h && m_stripOfRow[y + 1] != m_stripOfRow[y]))
-                m_borderRows.push_back(y);
+                m_slotOfRow[y] = borderRows++;
         while ((1 << m_levels) < m_strips) ++m_levels;
         // Each border vertex's whole list of edges, ended by 0.
+        m_lists.resize(static_cast<std::size_t>(borderRows) * m_width * kSlots);
         const Edge* edge = graph.edges.get();
-        for (int y : m_borderRows)
-            for (int v = y * m_width; v < (y + 1) * m_width; ++v) {
-                for (int e = graph.firstEdge[v]; e != 0; e = edge[e].next) m_lists.push_back(e);
-                m_lists.push_back(0);
+        for (int y = 0; y < h; ++y) {
+            if (m_slotOfRow[y] < 0) continue;
+            for (int x = 0; x < m_width; ++x) {
+                int* list = listOf(y, x);
+                for (int e = graph.firstEdge[y * m_width + x]; e != 0; e = edge[e].next) *list++ = e;
+                *list = 0;
             }
-        Vertex* vtx = graph.vertices.get();
-        for (int k = 1; k <= m_strips; ++k) vtx[graph.vertexCount + k] = Vertex{0, 0, 0, 0, 0, 0, 0.0};
+        }
     }
 
     /// `start(search, firstVertex, endVertex, ts)` opens each strip's search on its vertices;
@@ -311,10 +315,11 @@ public:
     template <typename Start>
     bool run(int& ts, const Start& start) {
         Vertex* const vtx = m_graph.vertices.get();
+        for (int k = 1; k <= m_strips; ++k) vtx[m_graph.vertexCount + k] = Vertex{0, 0, 0, 0, 0, 0, 0.0};
+        for (std::vector<Vertex*>& orphans : m_orphans) orphans.clear();
         std::vector<int> groupTs(m_strips);
         std::vector<char> failed(m_strips, 0);
         for (int level = 0; level <= m_levels; ++level) {
-            relink(level);
             const int groups = ((m_strips - 1) >> level) + 1;
             std::fill(groupTs.begin(), groupTs.end(), ts);
             parallelRange(groups, [&](int g0, int g1) {
@@ -322,15 +327,19 @@ public:
                     const int first = g << level, last = std::min(m_strips, (g + 1) << level);
                     Search search(m_graph, m_orphans[g], 1 + g);
                     if (level == 0) {
+                        relinkRow(stripStart(g), 0);
+                        relinkRow(stripStart(g + 1) - 1, 0);
                         start(search, stripStart(first) * m_width, stripStart(last) * m_width, ++groupTs[g]);
                     } else {
                         // The border between its two halves, open from now on.
                         search.beginQueue();
                         const int middle = first + (1 << (level - 1));
                         if (middle < last)
-                            for (int y : {stripStart(middle) - 1, stripStart(middle)})
+                            for (int y : {stripStart(middle) - 1, stripStart(middle)}) {
+                                relinkRow(y, level);
                                 for (int v = y * m_width; v < (y + 1) * m_width; ++v)
                                     if (vtx[v].parent) search.activate(vtx + v);
+                            }
                         search.openQueue();
                     }
                     failed[g] = !search.run<true>(groupTs[g]);
@@ -338,39 +347,35 @@ public:
             });
             ts = *std::max_element(groupTs.begin(), groupTs.end()) + 1;
             if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
-                relink(m_levels);
+                for (int y = 0; y < m_graph.height(); ++y) relinkRow(y, m_levels);
                 return false;
             }
         }
         return true;
     }
 
-    int stripEnd(int vertex) const {
-        return stripStart(m_stripOfRow[vertex / m_width] + 1) * m_width;
-    }
-
 private:
+    static constexpr int kSlots = 9;  // a pixel's eight edges and the end
+
     int stripStart(int k) const {
         return static_cast<int>(static_cast<std::int64_t>(m_graph.height()) * k / m_strips);
     }
-    // Each border vertex's list with only the edges within its group of strips at `level`.
-    void relink(int level) {
+    int* listOf(int y, int x) {
+        return m_lists.data() + (static_cast<std::size_t>(m_slotOfRow[y]) * m_width + x) * kSlots;
+    }
+    // The lists of row `y`, if it is by a border, with only the edges within its group of strips at `level`.
+    void relinkRow(int y, int level) {
+        if (y < 0 || y >= m_graph.height() || m_slotOfRow[y] < 0) return;
         Edge* const edge = m_graph.edges.get();
-        int* const firstOf = m_graph.firstEdge.get();
-        std::size_t at = 0;
-        for (int y : m_borderRows) {
-            const int group = m_stripOfRow[y] >> level;
-            for (int v = y * m_width; v < (y + 1) * m_width; ++v) {
-                int* link = &firstOf[v];
-                for (; m_lists[at] != 0; ++at) {
-                    const int e = m_lists[at];
-                    if ((m_stripOfRow[edge[e].dst / m_width] >> level) != group) continue;
-                    *link = e;
-                    link = &edge[e].next;
-                }
-                *link = 0;
-                ++at;
+        const int group = m_stripOfRow[y] >> level;
+        for (int x = 0; x < m_width; ++x) {
+            int* link = &m_graph.firstEdge[y * m_width + x];
+            for (const int* e = listOf(y, x); *e != 0; ++e) {
+                if ((m_stripOfRow[edge[*e].dst / m_width] >> level) != group) continue;
+                *link = *e;
+                link = &edge[*e].next;
             }
+            *link = 0;
         }
     }
 
@@ -379,7 +384,7 @@ private:
     const int m_strips;
     int m_levels = 0;
     std::vector<int> m_stripOfRow;
-    std::vector<int> m_borderRows;  // rows with edges into another strip
+    std::vector<int> m_slotOfRow;  // for rows with edges into another strip, their place in m_lists
     std::vector<int> m_lists;
     std::vector<std::vector<Vertex*>> m_orphans;
 };
@@ -427,12 +432,17 @@ bool treesProveCut(const PixelGraph& graph) {
 // where its trees prove it the only minimum cut; otherwise it is redone by the reference search.
 class ReusedTreesMaxFlow : public MaxFlowSolver {
 public:
-    explicit ReusedTreesMaxFlow(int strips) : m_strips(strips) {}
+    // With `strips` above 1, the cuts of a graph of at least `stripPixels` vertices are searched
+    // on that many strips.
+    ReusedTreesMaxFlow(int strips, int stripPixels) : m_strips(strips), m_stripPixels(stripPixels) {}
 
     bool cut(PixelGraph& graph, const double* terminals) override {
         const int n = graph.vertexCount;
         const bool carryOn = !m_previous.empty() && !anyNaN(terminals, n) && m_ts <= INT_MAX / 4;
-        if (m_strips > 1) return carryOn ? carryOnStrips(graph, terminals) : afreshOnStrips(graph, terminals);
+        if (m_strips > 1 && n >= m_stripPixels) {
+            if (!m_stripSearch) m_stripSearch = std::make_unique<StripSearch>(graph, m_strips);
+            return carryOn ? carryOnStrips(graph, terminals) : afreshOnStrips(graph, terminals);
+        }
         if (!carryOn) return redo(graph, terminals);
         Search search(graph, m_orphans);
         repair(graph, terminals, search);
@@ -453,9 +463,8 @@ private:
         parallelRange(n, [&](int v0, int v1) {
             for (int v = v0; v < v1; ++v) vtx[v] = Vertex{0, 0, 0, 0, 0, 0, terminals[v]};
         });
-        StripSearch strips(graph, m_strips);
         int ts = 1;
-        const bool ran = strips.run(ts, [&](Search& search, int i0, int i1, int) {
+        const bool ran = m_stripSearch->run(ts, [&](Search& search, int i0, int i1, int) {
             search.beginQueue();
             for (int i = i0; i < i1; ++i) {
                 Vertex* v = vtx + i;
@@ -482,8 +491,7 @@ private:
             for (int i = i0; i < i1; ++i)
                 if (terminals[i] != m_previous[i]) vtx[i].weight = changedWeight(graph, terminals, i);
         });
-        StripSearch strips(graph, m_strips);
-        const bool ran = strips.run(m_ts, [&](Search& search, int i0, int i1, int ts) {
+        const bool ran = m_stripSearch->run(m_ts, [&](Search& search, int i0, int i1, int ts) {
             search.beginQueue();
             for (int i = i0; i < i1; ++i)
                 if (terminals[i] != m_previous[i]) repairTerminal(vtx + i, ts, search);
@@ -577,6 +585,8 @@ private:
     }
 
     const int m_strips;
+    const int m_stripPixels;
+    std::unique_ptr<StripSearch> m_stripSearch;  // made for the first cut on strips
     ReferenceMaxFlow m_reference;
     std::vector<double> m_previous;  // the terminal capacities of the last cut; empty when it cannot be reused
     std::vector<Vertex*> m_orphans;
@@ -587,8 +597,11 @@ private:
 }  // namespace
 
 std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind, int threads) {
-    if (kind == MaxFlowKind::ReusedTrees) return std::make_unique<ReusedTreesMaxFlow>(1);
-    if (kind == MaxFlowKind::Strips) return std::make_unique<ReusedTreesMaxFlow>(threads);
+    if (kind == MaxFlowKind::ReusedTrees) return std::make_unique<ReusedTreesMaxFlow>(1, 0);
+    if (kind == MaxFlowKind::Strips) return std::make_unique<ReusedTreesMaxFlow>(threads, 0);
+    // On smaller images the strips' joins and the proof of the cut cost more than they save.
+    constexpr int kStripPixels = 50000;
+    if (kind == MaxFlowKind::Fastest) return std::make_unique<ReusedTreesMaxFlow>(threads, kStripPixels);
     return std::make_unique<ReferenceMaxFlow>();
 }
 

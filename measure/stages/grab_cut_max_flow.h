@@ -10,7 +10,8 @@ namespace petales {
 enum class MaxFlowKind {
     Reference,    // the library's Boykov-Kolmogorov steps, trees grown afresh for every cut
     ReusedTrees,  // the flow and the search trees of one cut carried on to the next
-    Strips,       // as ReusedTrees, a cut that starts afresh first searched on strips of rows at once
+    Strips,       // as ReusedTrees, each cut searched on strips of rows at once, one a thread
+    Fastest,      // Strips on images large enough for it to pay, else ReusedTrees
 };
 
 class MaxFlowSolver {
