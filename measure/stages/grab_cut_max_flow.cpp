@@ -405,7 +405,8 @@ bool treesProveCut(const PixelGraph& graph) {
         for (int c = c0; c < c1; ++c)
             for (int i = chunkStart(c); i < chunkStart(c + 1); ++i) {
                 const Vertex& v = vtx[i];
-                bool bad = v.parent == 0 || v.parent == kOrphan || (v.t == 0 ? v.weight < 0 : v.weight > 0) ||
+                bool bad = v.parent == 0 || v.parent == kOrphan || std::isnan(v.weight) ||
+                           (v.t == 0 ? v.weight < 0 : v.weight > 0) ||
                            (v.parent == kTerminal && v.weight == 0);
                 if (!bad && v.parent > 0)
                     bad = edge[v.parent].dst != v.parentVertex || vtx[v.parentVertex].t != v.t ||
