@@ -392,7 +392,9 @@ private:
 // Whether the trees show the flow maximal and the cut the only minimum one: every vertex in a
 // tree under a parent of its tree, by an edge with capacity left, no capacity left from the
 // source tree to the sink tree, and the source's capacity left only into the source tree, the
-// sink's only from the sink tree. The source tree then is the source side of every minimum cut.
+// sink's only from the sink tree. The source tree then is the source side of every minimum cut
+// (parents never form a cycle: a vertex takes a new parent only up its tree or where its time
+// stamp and distance show the parent no descendant of it).
 bool treesProveCut(const PixelGraph& graph) {
     const Vertex* vtx = graph.vertices.get();
     const Edge* edge = graph.edges.get();
