@@ -2,9 +2,12 @@
 // threshold, 8 iterations, empty models), on one thread and on all, and checks that both give
 // the same labels and models.
 // Usage: grab_cut_bench [repetitions]   (default 1; each figure is the fastest repetition)
-//        grab_cut_bench compare IMAGE...  (real crops, e.g. those the cutting tool makes of the derived
-//        sample scans: the library, ours with the reference max-flow and ours with reused trees,
-//        all cores; a bare cv2.grabCut of the same crops is timed by whole_run_bench.py)
+//        grab_cut_bench compare [--runs N] [--threads T] IMAGE...  (real crops, e.g. those the cutting
+//        tool makes of the derived sample scans: the library and ours with the reference max-flow
+//        once, then N rounds (default 1) of ours with reused trees, with strips and as petales
+//        calls it (strips where they pay) in turn, on T
+//        threads (default all cores); a bare cv2.grabCut of the same crops is timed by
+//        whole_run_bench.py)
 
 #include <algorithm>
 #include <chrono>
@@ -61,46 +64,69 @@ bool same(const Result& a, const Result& b) {
 
 }  // namespace
 
-// Both calls on each image file at full size, as petales makes them; false when one differs.
-bool compareFiles(int count, char** files) {
+// The library's call and ours on each image file at full size, as petales makes them: the
+// library and our reference max-flow once, then `runs` rounds of ours with reused trees and
+// with strips, in turn so that a change of the machine's load falls on both alike. False when
+// one result differs from the library's.
+bool compareFiles(const std::vector<std::string>& files, int runs, int threads) {
     bool allSame = true;
-    for (int i = 0; i < count; ++i) {
-        const cv::Mat image = cv::imread(files[i], cv::IMREAD_COLOR);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    for (const std::string& file : files) {
+        const cv::Mat image = cv::imread(file, cv::IMREAD_COLOR);
         if (image.empty()) {
-            std::printf("%s: cannot be read\n", files[i]);
+            std::printf("%s: cannot be read\n", file.c_str());
             continue;
         }
         const cv::Mat labels = labelsOf(image);
         const int dark = cv::countNonZero(labels == cv::GC_PR_FGD);
         if (dark == 0 || dark == static_cast<int>(labels.total())) {
-            std::printf("%s: one label kind only, skipped\n", files[i]);
+            std::printf("%s: one label kind only, skipped\n", file.c_str());
             continue;
         }
-        Result library{labels.clone(), {}, {}}, reference{labels.clone(), {}, {}}, ours{labels.clone(), {}, {}};
+        Result library{labels.clone(), {}, {}};
         cv::theRNG().state = 0xFFFFFFFFULL;
         const double librarySeconds = secondsOf([&] {
             cv::grabCut(image, library.labels, cv::Rect(), library.background, library.foreground, kGrabCutIterations,
                         cv::GC_INIT_WITH_MASK);
         });
-        bool done = true;
-        cv::theRNG().state = 0xFFFFFFFFULL;
-        const double referenceSeconds = secondsOf([&] {
-            done = grabCutWithMask(image, reference.labels, reference.background, reference.foreground,
-                                   kGrabCutIterations, cv::getNumberOfCPUs(), MaxFlowKind::Reference) &&
-                   done;
-        });
-        cv::theRNG().state = 0xFFFFFFFFULL;
+        bool done = true, identical = true;
         int reused = 0;
-        const double ourSeconds = secondsOf([&] {
-            done = grabCutWithMask(image, ours.labels, ours.background, ours.foreground, kGrabCutIterations,
-                                   cv::getNumberOfCPUs(), MaxFlowKind::ReusedTrees, &reused) &&
-                   done;
-        });
-        const bool identical = done && same(library, ours) && same(library, reference);
+        const auto ours = [&](MaxFlowKind solver) {
+            Result r{labels.clone(), {}, {}};
+            cv::theRNG().state = 0xFFFFFFFFULL;
+            const double seconds = secondsOf([&] {
+                done = grabCutWithMask(image, r.labels, r.background, r.foreground, kGrabCutIterations, threads,
+                                       solver, &reused) &&
+                       done;
+            });
+            identical = identical && same(library, r);
+            return seconds;
+        };
+        const double referenceSeconds = ours(MaxFlowKind::Reference);
+        std::vector<double> reusedSeconds, stripSeconds, fastestSeconds, stripRatios, fastestRatios;
+        int stripsReused = 0;
+        for (int r = 0; r < runs; ++r) {
+            reusedSeconds.push_back(ours(MaxFlowKind::ReusedTrees));
+            stripSeconds.push_back(ours(MaxFlowKind::Strips));
+            stripsReused = reused;
+            fastestSeconds.push_back(ours(MaxFlowKind::Fastest));
+            stripRatios.push_back(stripSeconds.back() / reusedSeconds.back());
+            fastestRatios.push_back(fastestSeconds.back() / reusedSeconds.back());
+        }
+        identical = done && identical;
         allSame = allSame && identical;
-        std::printf("%s: %d x %d, library %.3fs, reference max-flow %.3fs, reused trees %.3fs (%d of %d cuts), %s\n",
-                    files[i], image.cols, image.rows, librarySeconds, referenceSeconds, ourSeconds, reused,
-                    kGrabCutIterations,
+        std::printf("%s: %d x %d, %d threads, library %.3fs, reference max-flow %.3fs, reused trees median %.3fs "
+                    "(best %.3fs), strips median %.3fs (best %.3fs, %d of %d cuts carried on), default (strips where "
+                    "they pay) median %.3fs (best %.3fs); median ratio to reused trees: strips %.2f, default %.2f; %s\n",
+                    file.c_str(), image.cols, image.rows, threads, librarySeconds, referenceSeconds,
+                    median(reusedSeconds), *std::min_element(reusedSeconds.begin(), reusedSeconds.end()),
+                    median(stripSeconds), *std::min_element(stripSeconds.begin(), stripSeconds.end()), stripsReused,
+                    kGrabCutIterations, median(fastestSeconds),
+                    *std::min_element(fastestSeconds.begin(), fastestSeconds.end()), median(stripRatios),
+                    median(fastestRatios),
                     !done       ? "DECLINED"
                     : identical ? "identical"
                                 : "DIFFERENT");
@@ -109,7 +135,18 @@ bool compareFiles(int count, char** files) {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "compare") return compareFiles(argc - 2, argv + 2) ? 0 : 1;
+    if (argc > 1 && std::string(argv[1]) == "compare") {
+        int runs = 1, threads = cv::getNumberOfCPUs();
+        std::vector<std::string> files;
+        for (int i = 2; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if ((arg == "--runs" || arg == "--threads") && i + 1 < argc)
+                (arg == "--runs" ? runs : threads) = std::max(1, std::atoi(argv[++i]));
+            else
+                files.push_back(arg);
+        }
+        return compareFiles(files, runs, threads) ? 0 : 1;
+    }
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     const int cores = cv::getNumberOfCPUs();
     struct Case {

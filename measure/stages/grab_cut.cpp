@@ -10,7 +10,7 @@
 // exact in any order, so they are summed in parallel; the graph's topology and its edge
 // capacities do not change between iterations, so the graph is laid out once, and the max-flow
 // of one iteration starts from the flow and the search trees of the one before (see
-// grab_cut_max_flow.h). The max-flow itself stays sequential.
+// grab_cut_max_flow.h), searched on strips of the image at once where that pays.
 
 #include "grab_cut.h"
 
@@ -61,13 +61,13 @@ private:
 
 class GrabCutRun {
 public:
-    GrabCutRun(const cv::Mat& image, const cv::Mat& labels, MaxFlowKind solver)
+    GrabCutRun(const cv::Mat& image, const cv::Mat& labels, MaxFlowKind solver, int threads)
         : m_image(image),
           m_width(image.cols),
           m_height(image.rows),
           m_labels(labels.clone()),
           m_graph(image),
-          m_solver(makeMaxFlowSolver(solver)) {}
+          m_solver(makeMaxFlowSolver(solver, threads)) {}
 
     bool run(int iterations);
 
@@ -270,7 +270,7 @@ bool grabCutWithMask(const cv::Mat& image, cv::Mat& labels, cv::Mat& backgroundM
     cv::RNG& rng = cv::theRNG();
     const std::uint64_t rngBefore = rng.state;
     ThreadCountScope threadCount(threads);
-    GrabCutRun run(image, labels, solver);
+    GrabCutRun run(image, labels, solver, std::max(1, threads));
     if (!run.run(iterations)) {
         rng.state = rngBefore;
         return false;

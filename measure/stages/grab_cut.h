@@ -19,10 +19,11 @@ int segmentationThreads();
 /// (wrong image or label types or sizes, a label value outside 0..3, a label kind without
 /// pixels, models that are not empty, a singular mixture, a failed k-means): the caller then
 /// makes the library's own call, which raises that error. `solver` chooses the max-flow; every
-/// kind gives the same result, the choice is there for tests and benchmarks; `reusedCuts`, when
-/// given, receives how many cuts started from the previous cut's trees.
+/// kind gives the same result, the choice is there for tests and benchmarks (the strips of the
+/// max-flow are one a thread); `reusedCuts`, when given, receives how many cuts started from
+/// the previous cut's trees.
 bool grabCutWithMask(const cv::Mat& image, cv::Mat& labels, cv::Mat& backgroundModel, cv::Mat& foregroundModel,
-                     int iterations, int threads, MaxFlowKind solver = MaxFlowKind::ReusedTrees,
+                     int iterations, int threads, MaxFlowKind solver = MaxFlowKind::Fastest,
                      int* reusedCuts = nullptr);
 
 }  // namespace petales

@@ -84,7 +84,7 @@ bool PixelGraph::build(double beta) {
     if (pairs <= 0) return false;  // a single pixel: the library finds no edge to cut
     const std::size_t count = static_cast<std::size_t>(w) * h;
     vertexCount = static_cast<int>(count);
-    vertices.reset(new Vertex[count + 1]);
+    vertices.reset(new Vertex[count + kQueueSentinels]);
     firstEdge.reset(new int[count + 1]);
     edges.reset(new Edge[static_cast<std::size_t>(2 + 2 * pairs)]);
     edges[0] = edges[1] = Edge{0, 0, 0.0};

@@ -37,6 +37,8 @@ public:
     };
     static constexpr int kTerminal = -1;
     static constexpr int kOrphan = -2;
+    /// Sentinels of active queues after the pixels, one for each search run at the same time.
+    static constexpr int kQueueSentinels = 64;
 
     explicit PixelGraph(const cv::Mat& image) : m_image(image), m_width(image.cols), m_height(image.rows) {}
 
@@ -45,10 +47,12 @@ public:
     bool build(double beta);
     /// Every edge's residual capacity back to its capacity.
     void restoreEdges();
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
     // Left uninitialised when allocated: the parallel passes that fill them touch their pages first.
     int vertexCount = 0;
-    std::unique_ptr<Vertex[]> vertices;  // the pixels, then the queue's sentinel
+    std::unique_ptr<Vertex[]> vertices;  // the pixels, then the queues' sentinels
     std::unique_ptr<int[]> firstEdge;    // each vertex's newest edge; 0 for none
     std::unique_ptr<Edge[]> edges;
 

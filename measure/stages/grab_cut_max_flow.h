@@ -10,6 +10,8 @@ namespace petales {
 enum class MaxFlowKind {
     Reference,    // the library's Boykov-Kolmogorov steps, trees grown afresh for every cut
     ReusedTrees,  // the flow and the search trees of one cut carried on to the next
+    Strips,       // as ReusedTrees, each cut searched on strips of rows at once, one a thread
+    Fastest,      // Strips on images large enough for it to pay, else ReusedTrees
 };
 
 class MaxFlowSolver {
@@ -23,6 +25,7 @@ public:
     virtual int reusedCuts() const { return 0; }
 };
 
-std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind);
+/// `threads`: how many strips the Strips kind searches at once.
+std::unique_ptr<MaxFlowSolver> makeMaxFlowSolver(MaxFlowKind kind, int threads);
 
 }  // namespace petales

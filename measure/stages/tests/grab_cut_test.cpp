@@ -80,7 +80,9 @@ Comparison compareWithLibrary(const cv::Mat& image, const cv::Mat& labels, int t
     const std::uint64_t seed = cv::theRNG().state;
     Comparison c;
     for (const auto& [solver, name] : {std::pair{MaxFlowKind::Reference, "reference max-flow: "},
-                                       std::pair{MaxFlowKind::ReusedTrees, "reused trees: "}}) {
+                                       std::pair{MaxFlowKind::ReusedTrees, "reused trees: "},
+                                       std::pair{MaxFlowKind::Strips, "strips: "},
+                                       std::pair{MaxFlowKind::Fastest, "strips where they pay: "}}) {
         cv::theRNG().state = seed;
         c = compareWithLibrary(image, labels, threads, iterations, solver);
         if (!c.difference.empty()) {
@@ -260,6 +262,28 @@ TEST(GrabCutWithMask, GeneratedPetalsMatchTheLibrary) {
     EXPECT_EQ(c.difference, "") << "sample scan";
     // The comparison covers cuts carried on from earlier ones, not only cuts redone afresh.
     EXPECT_GT(reused, 0);
+}
+
+// Strips one a thread, from one strip (the serial search) to strips of a single row, and on
+// images where ties leave vertices outside both trees (the cut then redone by the reference).
+TEST(GrabCutWithMask, StripsMatchTheLibraryOnAnyThreadCount) {
+    petal_synth::PetalSpec design = petal_synth::presetSpec(petal_synth::BladeShape::Obovate);
+    design.seed = 5;
+    const cv::Mat petal = shrunk(petal_synth::renderCrop(design, 20.0, 20).image, 150);
+    cv::RNG rng(7);
+    const cv::Mat noise = randomImage(rng, 0, {40, 31}), greyLevels = randomImage(rng, 4, {25, 36});
+    for (int threads : {1, 2, 3, 8, 16, 40, 100}) {
+        for (const cv::Mat& image : {petal, noise, greyLevels}) {
+            for (int iterations : {1, 8}) {
+                cv::theRNG().state = 0xFFFFFFFFULL;
+                const Comparison c =
+                    compareWithLibrary(image, petalesLabels(image), threads, iterations, MaxFlowKind::Strips);
+                EXPECT_EQ(c.difference, "") << threads << " threads, " << image.size() << ", " << iterations
+                                            << " iterations";
+                EXPECT_FALSE(c.declined);
+            }
+        }
+    }
 }
 
 TEST(GrabCutWithMask, SampleScanCropsMatchTheLibrary) {
