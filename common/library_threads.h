@@ -4,8 +4,8 @@
 
 namespace corolane {
 
-/// Sets the image library's thread count from the thread setting when it asks for one; gives back
-/// the count in force.
-int followThreadSetting();
+/// Caps the image library's threads at the count `setting` (the value of the thread variable) asks
+/// for when it is a positive integer; gives back the count in force.
+int followThreadSetting(const char* setting);
 
 }  // namespace corolane

@@ -21,7 +21,6 @@
 #include "outside_program.h"
 #include "safe_write.h"
 #include "scan_check.h"
-#include "thread_setting.h"
 
 namespace sectorin {
 
@@ -109,12 +108,6 @@ int scanTooLarge(const std::string& scan, long long columns, long long rows, std
 
 void runUpdateScript() {
     corolane::runOutsideProgram(kUpdateScript);  // status ignored on purpose: nothing later depends on the script
-}
-
-int applyThreadSetting(const char* setting) {
-    // The library's loops and the bands of large JPEG files follow cv::getNumThreads.
-    if (const int threads = corolane::threadsFromSetting(setting); threads > 0) cv::setNumThreads(threads);
-    return cv::getNumThreads();
 }
 
 void printVersion(std::ostream& out) {

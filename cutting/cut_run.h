@@ -15,10 +15,6 @@ namespace sectorin {
 /// shell complain.
 void runUpdateScript();
 
-/// Caps the threads of the cut at the count `setting` (the value of the thread variable) asks for when it is a
-/// positive integer; returns how many threads the cut may use.
-int applyThreadSetting(const char* setting);
-
 /// "opencv version : 4.6" and an end of line.
 void printVersion(std::ostream& out);
 

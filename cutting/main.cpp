@@ -7,6 +7,7 @@
 
 #include "cut_constants.h"
 #include "cut_run.h"
+#include "library_threads.h"
 #include "thread_setting.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         return sectorin::kStatusBadArguments;
     }
     try {
-        sectorin::applyThreadSetting(std::getenv(corolane::kThreadsVariable));
+        corolane::followThreadSetting(std::getenv(corolane::kThreadsVariable));
         sectorin::runUpdateScript();
         sectorin::printVersion(std::cout);
         return sectorin::cutScan(args.scan, {}, std::cout, std::cerr, args.dpi);

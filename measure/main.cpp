@@ -1,6 +1,7 @@
 // petales: measures one petal image in the working directory.
 // Usage: petales [options] [image]   (without an image it is "petale.jpg"; see --help)
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <opencv2/core/version.hpp>
@@ -10,6 +11,7 @@
 
 #include "command_line.h"
 #include "library_threads.h"
+#include "thread_setting.h"
 #include "measure_petal.h"
 #include "petales_constants.h"
 #include "scan_dpi.h"
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
         ws.out << kUsage << std::flush;
         return kExitOk;
     }
-    corolane::followThreadSetting();
+    corolane::followThreadSetting(std::getenv(corolane::kThreadsVariable));
     try {
         return measure(ws, *commandLine.value);
     } catch (const ImageNotWritten& e) {

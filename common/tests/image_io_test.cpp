@@ -2,6 +2,7 @@
 // decoded images pixel for pixel.
 
 #include "image_io.h"
+#include "library_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
@@ -282,3 +284,11 @@ TEST(ImageIo, SampleScansMatchTheLibrary) {
 }
 
 }  // namespace
+
+TEST(ThreadSetting, CapsTheLibrarysThreads) {
+    EXPECT_EQ(corolane::followThreadSetting("3"), 3);
+    EXPECT_EQ(cv::getNumThreads(), 3);
+    for (const char* ignored : {static_cast<const char*>(nullptr), "", "0", "-2", "two"})
+        EXPECT_EQ(corolane::followThreadSetting(ignored), 3) << (ignored ? ignored : "null");
+    cv::setNumThreads(-1);  // back to the machine's count for the other tests
+}

@@ -253,14 +253,6 @@ TEST(CutScan, EveryFileIsTheBytesOfThePlainLibraryCalls) {
     EXPECT_NE(run.err.find("touche le bord du scan"), std::string::npos) << run.err;
 }
 
-TEST(ThreadSetting, CapsTheLibrarysThreads) {
-    EXPECT_EQ(applyThreadSetting("3"), 3);
-    EXPECT_EQ(cv::getNumThreads(), 3);
-    for (const char* ignored : {static_cast<const char*>(nullptr), "", "0", "-2", "two"})
-        EXPECT_EQ(applyThreadSetting(ignored), 3) << (ignored ? ignored : "null");
-    cv::setNumThreads(-1);  // back to the machine's count for the other tests
-}
-
 TEST(CutScan, DirectoryPartOfTheArgumentNeverLeavesPetales) {
     ScratchDir dir;
     fs::create_directories(dir.path() / "sub");

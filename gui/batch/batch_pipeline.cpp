@@ -215,7 +215,7 @@ void BatchPipeline::stageAndCut(Scan& s, int threads) {
     req.title = QCoreApplication::translate("BatchPipeline", "Découpe de %1").arg(QFileInfo(scanPath).fileName());
     req.keepOpenOnFailure = false;
     req.workingDirectory = s.decoupe->path();
-    req.environment = QStringList{QStringLiteral("%1=%2").arg(QLatin1String(kVariableThreads)).arg(threads)};
+    req.environment = QStringList{variableThreads(threads)};
     req.result = &r.decoupe;
     if (m_dpi > 0) req.arguments = QStringList{QStringLiteral("--dpi"), QString::number(m_dpi)};
     report(req.title);
