@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <deque>
 #include <set>
-#include <filesystem>
 #include <mutex>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +25,6 @@
 #include "child_process.h"
 #include "cut_constants.h"
 #include "file_ops.h"
-#include "image_header.h"
 #include "machine_budget.h"
 #include "process_runner.h"
 #include "results_zip.h"
@@ -459,7 +457,6 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     std::mutex verrou;
     std::condition_variable signal;
     std::vector<std::unique_ptr<Scan>> scans(static_cast<size_t>(n));
-    std::vector<bool> coupe(static_cast<size_t>(n), false);  // cut, its petals in the pool (or its end known)
     std::vector<Attente> attente;
     const int capacite = std::max(budget, workers);
     int enCours = 0;
@@ -478,7 +475,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
     int petalesConnus = 0, petalesFinis = 0;
     bool arret = false;
     auto arrete = [&] { return arret || cancelled(); };
-    auto filLibre = [&] { return pretes.empty() && (filsEnCours < capacite || filsEnCours == 0); };
+    auto filLibre = [&] { return pretes.empty() && filsEnCours < capacite; };
     // A cancel from a signal handler notifies no one: the waits look again now and then.
     auto attendre = [&signal](std::unique_lock<std::mutex>& l, const auto& pret) {
         while (!pret()) signal.wait_for(l, std::chrono::milliseconds(100));
@@ -513,22 +510,13 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             stageAndCut(*s, filsDecoupe);
             if (!s->fini && !sansDossier.isEmpty()) s->echec(sansDossier, ResultatScan::Etape::Mesure);
             if (!s->fini) preparePetals(*s);
-            std::vector<qint64> pixels;
-            if (!s->fini) {
-                for (const QString& photo : s->model.petales) {
-                    // The header alone: a crop that cannot be read counts as the smallest.
-                    const auto taille = corolane::imageDimensionsFromHeader(
-                        std::filesystem::path(QFile::encodeName(photo).toStdString()));
-                    pixels.push_back(taille ? taille->pixels() : 0);
-                }
-            }
+            const std::vector<qint64> pixels = s->fini ? std::vector<qint64>() : pixelsDesCrops(s->model.petales);
             std::lock_guard<std::mutex> l(verrou);
             for (size_t i = 0; i < pixels.size(); ++i) attente.push_back(Attente{k, static_cast<int>(i) + 1, pixels[i]});
             petalesConnus += static_cast<int>(pixels.size());
             if (s->fini) etat[static_cast<size_t>(k)] = EtatFin::Pret;  // its end is known: nothing to make
             else if (s->restants == 0) pretes.insert(k);
             scans[static_cast<size_t>(k)] = std::move(s);
-            coupe[static_cast<size_t>(k)] = true;
             ++decoupes;
             --decoupesEnCours;
             filsEnCours -= filsDecoupe;
@@ -654,7 +642,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             Scan* s = nullptr;
             {
                 std::unique_lock<std::mutex> l(verrou);
-                attendre(l, [&] { return arret || (!pretes.empty() && (filsEnCours < capacite || filsEnCours == 0)); });
+                attendre(l, [&] { return arret || (!pretes.empty() && filsEnCours < capacite); });
                 if (arret) break;
                 const int k = *pretes.begin();
                 pretes.erase(pretes.begin());
@@ -683,7 +671,7 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             std::unique_lock<std::mutex> l(verrou);
             attendre(l, [&] {
                 servir(l);
-                return coupe[static_cast<size_t>(k)] || decoupeFinie;
+                return scans[static_cast<size_t>(k)] || decoupeFinie;  // cut, its petals in the pool
             });
             s = scans[static_cast<size_t>(k)].get();
             mesure = s && s->restants > 0;

@@ -97,7 +97,7 @@ QString ligneProgression(const PetaleTermine& t) {
 
 int threadsParMesure(int cores, int workers) { return std::max(1, cores / std::max(1, workers)); }
 
-std::vector<int> ordreDeMesure(const QStringList& photos) {
+std::vector<qint64> pixelsDesCrops(const QStringList& photos) {
     std::vector<qint64> pixels;
     pixels.reserve(static_cast<size_t>(photos.size()));
     for (const QString& photo : photos) {
@@ -105,6 +105,11 @@ std::vector<int> ordreDeMesure(const QStringList& photos) {
         const auto taille = corolane::imageDimensionsFromHeader(std::filesystem::path(QFile::encodeName(photo).toStdString()));
         pixels.push_back(taille ? taille->pixels() : 0);
     }
+    return pixels;
+}
+
+std::vector<int> ordreDeMesure(const QStringList& photos) {
+    const std::vector<qint64> pixels = pixelsDesCrops(photos);
     std::vector<int> ordre(static_cast<size_t>(photos.size()));
     for (size_t i = 0; i < ordre.size(); ++i) ordre[i] = static_cast<int>(i) + 1;
     std::stable_sort(ordre.begin(), ordre.end(),

@@ -98,6 +98,9 @@ QString ligneProgression(const PetaleTermine& t);
 /// Threads one measurement may use when `workers` run at once on `cores`: at least one.
 int threadsParMesure(int cores, int workers);
 
+/// Each crop's pixel count, read from its file header; 0 for a crop that cannot be read (the smallest).
+std::vector<qint64> pixelsDesCrops(const QStringList& photos);
+
 /// The petal numbers 1 to N of `photos` in the order a run with several workers measures them:
 /// the largest crop (in pixels, read from the file header) first, equal sizes in listing order.
 std::vector<int> ordreDeMesure(const QStringList& photos);
