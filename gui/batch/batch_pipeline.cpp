@@ -507,8 +507,13 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
             }
             auto s = std::make_unique<Scan>(requests.at(k));
             s->index = k;
-            stageAndCut(*s, filsDecoupe);
-            if (!s->fini && !sansDossier.isEmpty()) s->echec(sansDossier, ResultatScan::Etape::Mesure);
+            if (sansDossier.isEmpty()) {
+                stageAndCut(*s, filsDecoupe);
+            } else {
+                // No petal could be measured: a fault of the run, said as such, before any cut.
+                s->r.bilan.echec = sansDossier;
+                s->echec(sansDossier, ResultatScan::Etape::Mesure);
+            }
             if (!s->fini) preparePetals(*s);
             const std::vector<qint64> pixels = s->fini ? std::vector<qint64>() : pixelsDesCrops(s->model.petales);
             std::lock_guard<std::mutex> l(verrou);

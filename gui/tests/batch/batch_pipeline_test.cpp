@@ -547,6 +547,33 @@ TEST(HeadlessBatch, StoppingAfterOneScanLeavesOnlyItsResults) {
               QStringList{"RESULTATS_a"});
 }
 
+// Without a working folder no petal can be measured: each scan says why, as a fault of the run,
+// without being cut, and its earlier results stay.
+TEST(HeadlessBatch, WorkingFoldersThatCannotBeMadeFailEveryScanBeforeItsCut) {
+    QTemporaryDir tmp;
+    const Scans s(tmp.path(), {{"a", true}, {"b", true}});
+    ecrireOctets(s.destinations.at(0) + "/RESULTATS/PETALE1/results.csv", "earlier");
+    ecrireOctets(tmp.path() + "/a file", "not a folder");
+    FakeChain chain(2);
+    BatchPipeline batch(chain, tmp.path() + "/prog", contactSheetAndPlots());
+    batch.setWorkers(2);
+    batch.setTemporaryRoot(tmp.path() + "/a file/temporary");
+    QList<ResultatScan> results;
+    batch.measureScans(s.paths, s.destinations, {}, [&](int, const ResultatScan& r) {
+        results << r;
+        return true;
+    });
+    ASSERT_EQ(results.size(), 2);
+    for (const ResultatScan& r : results) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.bilan.echec.startsWith("Impossible de créer un dossier de travail dans ")) << r.bilan.echec.toStdString();
+        EXPECT_EQ(r.erreur, r.bilan.echec);
+        EXPECT_TRUE(r.dossier.isEmpty());
+    }
+    EXPECT_TRUE(chain.cutFolders.isEmpty());
+    EXPECT_EQ(lireOctets(s.destinations.at(0) + "/RESULTATS/PETALE1/results.csv"), "earlier");
+}
+
 TEST(HeadlessBatch, BadScansGiveMessagesNamingThemAndKeepEarlierResults) {
     QTemporaryDir tmp;
     const QString direxe = tmp.path();
