@@ -50,9 +50,7 @@ QString ligneEntete(const QStringList& mesures) {
 }
 
 bool ecrireResultatsComplets(const QStringList& lignes, const QString& path, QString* erreur) {
-    QByteArray contenu("\xEF\xBB\xBF");
-    for (const QString& ligne : lignes) contenu += ligne.toUtf8() + "\r\n";
-    return ecrireFichierEntier(path, contenu, erreur);
+    return ecrireFichierEntier(path, texteAvecBom(lignes), erreur);
 }
 
 QString messageSansValeurs(const BilanBatch& bilan) {

@@ -8,11 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
 #include "cut_constants.h"
+#include "file_ops.h"
 #include "tool_protocol.h"
 
 #ifndef COROLANE_VERSION
@@ -31,17 +31,6 @@ QStringList textes(const QJsonValue& v) {
     QStringList l;
     for (const QJsonValue& e : v.toArray()) l << e.toString();
     return l;
-}
-
-bool ecrireAtomique(const QString& path, const QByteArray& contenu, QString* erreur) {
-    QSaveFile f(path);
-    // The flush first: commit() would put a short file in place after a failed one.
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.flush() || !f.commit()) {
-        if (erreur) *erreur = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 QString dossierPetale(const QString& resultsDir, int n) {
@@ -177,7 +166,7 @@ std::optional<Provenance> lireProvenance(const QString& resultsDir) {
 bool writeProvenance(const QString& resultsDir, Provenance p, QString* erreur) {
     for (ProvenancePetale& e : p.petales) e.correction = pointsCorrection(dossierPetale(resultsDir, e.numero));
     const QByteArray contenu = QJsonDocument(provenanceJson(p)).toJson(QJsonDocument::Indented);
-    return ecrireAtomique(resultsDir + QLatin1Char('/') + QLatin1String(kFichierProvenance), contenu, erreur);
+    return ecrireFichierEntier(resultsDir + QLatin1Char('/') + QLatin1String(kFichierProvenance), contenu, erreur);
 }
 
 bool ecrireAvertissements(const QString& resultsDir, const Provenance& p, QString* erreur) {
@@ -187,7 +176,6 @@ bool ecrireAvertissements(const QString& resultsDir, const Provenance& p, QStrin
             if (!p.avertissements.contains(a))
                 lignes << QStringLiteral("PETALE%1 (%2) : %3").arg(e.numero).arg(e.fichier, a);
     if (lignes.isEmpty()) lignes << QStringLiteral("Aucun avertissement.");
-    QByteArray contenu("\xEF\xBB\xBF");
-    for (const QString& l : lignes) contenu += l.toUtf8() + "\r\n";
-    return ecrireAtomique(resultsDir + QLatin1Char('/') + QLatin1String(kFichierAvertissements), contenu, erreur);
+    return ecrireFichierEntier(resultsDir + QLatin1Char('/') + QLatin1String(kFichierAvertissements), texteAvecBom(lignes),
+                               erreur);
 }

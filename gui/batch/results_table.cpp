@@ -100,10 +100,12 @@ QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r
     return lignes;
 }
 
-QString ligneCsv(const QStringList& champs) {
+namespace {
+// Fields joined by `separateur`, each quoted when it holds the separator, a quote or a line end.
+QString ligneSeparee(const QStringList& champs, QChar separateur) {
     QStringList sortie;
     for (const QString& c : champs) {
-        if (c.contains(QLatin1Char(',')) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
+        if (c.contains(separateur) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
             c.contains(QLatin1Char('\r'))) {
             QString q = c;
             q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -112,8 +114,11 @@ QString ligneCsv(const QStringList& champs) {
             sortie << c;
         }
     }
-    return sortie.join(QLatin1Char(','));
+    return sortie.join(separateur);
 }
+}  // namespace
+
+QString ligneCsv(const QStringList& champs) { return ligneSeparee(champs, QLatin1Char(',')); }
 
 namespace {
 bool enteteDeTable(QByteArray premiereLigne) {
@@ -149,26 +154,14 @@ QString refusTable(const QString& path, const QStringList& scans) {
 }
 
 QByteArray contenuTableFr(const QList<QStringList>& lignes) {
-    auto ligne = [](const QStringList& champs, bool entete) {
-        QStringList sortie;
-        for (int i = 0; i < champs.size(); ++i) {
-            QString c = champs.at(i);
-            // The measures and the resolution with the comma a French spreadsheet reads as a number.
-            if (!entete && ((i >= 3 && i <= 3 + kDernierSlotNumerique) || i == kColonneDpi))
-                c.replace(QLatin1Char('.'), QLatin1Char(','));
-            if (c.contains(QLatin1Char(';')) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
-                c.contains(QLatin1Char('\r'))) {
-                c.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                c = QLatin1Char('"') + c + QLatin1Char('"');
-            }
-            sortie << c;
-        }
-        return sortie.join(QLatin1Char(';')).toUtf8() + "\r\n";
-    };
-    QByteArray contenu("\xEF\xBB\xBF");
-    contenu += ligne(colonnesTable(), true);
-    for (const QStringList& l : lignes) contenu += ligne(l, false);
-    return contenu;
+    QStringList sortie{ligneSeparee(colonnesTable(), QLatin1Char(';'))};
+    for (QStringList champs : lignes) {
+        // The measures and the resolution with the comma a French spreadsheet reads as a number.
+        for (int i = 0; i < champs.size(); ++i)
+            if ((i >= 3 && i <= 3 + kDernierSlotNumerique) || i == kColonneDpi) champs[i].replace(QLatin1Char('.'), QLatin1Char(','));
+        sortie << ligneSeparee(champs, QLatin1Char(';'));
+    }
+    return texteAvecBom(sortie);
 }
 
 bool ecrireTableFr(const QList<QStringList>& lignes, const QString& path, QString* erreur) {

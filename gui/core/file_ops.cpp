@@ -52,6 +52,12 @@ bool copierFichier(const QString& from, const QString& to) {
     return true;
 }
 
+QByteArray texteAvecBom(const QStringList& lignes) {
+    QByteArray contenu("\xEF\xBB\xBF");
+    for (const QString& l : lignes) contenu += l.toUtf8() + "\r\n";
+    return contenu;
+}
+
 bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur) {
     // The one writer the tools use too: a new file beside the target, checked writes and sync, one
     // rename; a link at the target's name is replaced, never written through.

@@ -22,6 +22,8 @@ bool memeFichier(const QString& a, const QString& b);
 /// the earlier file is as it was, with nothing left beside it, and `erreur`, when given, gets
 /// the reason. A link at `path` is replaced by the file, never written through.
 bool ecrireFichierEntier(const QString& path, const QByteArray& contenu, QString* erreur);
+/// `lignes` as the French spreadsheet opens them: a UTF-8 byte-order mark, each line ended by CR LF.
+QByteArray texteAvecBom(const QStringList& lignes);
 
 /// The program folder (direxe): the folder `argv0` was started from when it names a path and
 /// that folder holds the measurement tool `petales` (executable), links not resolved, so a per-user folder
