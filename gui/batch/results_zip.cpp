@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "deflate_brut.h"
+#include "machine_budget.h"
 
 namespace {
 QString texteErreur(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
@@ -211,8 +211,8 @@ struct PreparationZip::Etat {
 PreparationZip::PreparationZip(const QString& folder) : m_etat(std::make_unique<Etat>()) {
     m_etat->dossier = QDir(folder).absolutePath();
     m_etat->entrees = entreesDe(folder, fichiersRelatifs(folder));
-    // Two cores are left to the pictures drawn meanwhile.
-    const int fils = std::clamp(QThread::idealThreadCount() - 2, 1, std::max(1, int(m_etat->entrees.size())));
+    // Within the batch's thread budget; two threads are left to the pictures drawn meanwhile.
+    const int fils = std::clamp(machine_budget::batchThreadBudget() - 2, 1, std::max(1, int(m_etat->entrees.size())));
     if (!m_etat->entrees.empty())
         m_etat->compresseur = std::make_unique<Compresseur>(m_etat->entrees, fils, m_etat->entrees.size(),
                                                             kBudgetPreparation);
@@ -358,7 +358,7 @@ bool creerArchiveZip(const QString& folder, const QString& zipPath, QString* err
         zip_error_fini(&e);
         return echec(raison);
     }
-    const int fils = std::clamp(QThread::idealThreadCount(), 1, std::max(1, static_cast<int>(entrees.size())));
+    const int fils = std::clamp(machine_budget::batchThreadBudget(), 1, std::max(1, static_cast<int>(entrees.size())));
     Compresseur compresseur(entrees, fils, static_cast<size_t>(2 * fils), std::numeric_limits<qint64>::max());
     for (size_t i = 0; i < entrees.size(); ++i) {
         auto* lecture = new Lecture{&compresseur, i, 0, {}, horodatage};

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "deflate_brut.h"
+#include "machine_budget.h"
 
 namespace {
 // Rows deflated as one piece: large enough that cutting the stream costs nothing in size,
@@ -91,7 +91,8 @@ QByteArray encoderPng(const QImage& image) {
             deflaterBande(rgb, i * kLignesParBande, std::min(rgb.height(), (i + 1) * kLignesParBande),
                           i == bandes - 1, resultat[static_cast<size_t>(i)]);
     };
-    const int fils = std::clamp(QThread::idealThreadCount(), 1, bandes);
+    // Within the batch's thread budget; the bands are fixed, so the bytes do not depend on it.
+    const int fils = std::clamp(machine_budget::batchThreadBudget(), 1, bandes);
     std::vector<std::thread> aides;
     for (int i = 1; i < fils; ++i) aides.emplace_back(travailler);
     travailler();
