@@ -51,9 +51,6 @@ std::optional<double> dotsPerInchFromBytes(std::string_view bytes);
 /// whole in its own unit: 472 px/cm, 1198.88 dpi, is 1200 dpi), else the value itself.
 std::optional<double> wholeDotsPerInch(double dpi);
 
-/// The resolution the measures in millimetres assume.
-inline constexpr double kAssumedDotsPerInch = 1200.0;
-
 /// The rest of the warning for a scan that states no resolution, after the warning prefix (UTF-8).
 inline constexpr const char* kUnknownResolutionWarning =
     "ce scan ne donne pas sa r\xC3\xA9solution ; les mesures en mm supposent 1200 ppp";

@@ -241,7 +241,6 @@ void BatchPipeline::stageAndCut(Scan& s, int threads) {
         return s.echec(pourquoi, nonEcrits ? ResultatScan::Etape::Ecriture : ResultatScan::Etape::Decoupe);
     }
     if (listerPetales(s.petales).isEmpty()) {
-        r.sansPetale = true;
         // The cutting tool looked and found nothing: said as such, not as an unreadable image.
         const QString aucun = QLatin1String(tool_protocol::kWarningPrefix) + QString::fromUtf8(sectorin::kNoPetalWarning);
         if (r.avertissements.contains(aucun))
@@ -286,7 +285,6 @@ void BatchPipeline::closePetals(Scan& s) {
         const QStringList a = r.avertissementsRepartis.pour(r.petales.at(n - 1));
         if (!a.isEmpty()) model.avertissements.insert(n, a);
     }
-    if (r.petales.isEmpty()) r.sansPetale = true;
 }
 
 QString BatchPipeline::petalesProgram() const {

@@ -46,7 +46,6 @@ struct ResultatScan {
     std::shared_ptr<PreparationZip> zip; // without an archive in the folder: its entries, deflated for a later one
     Avertissements avertissementsRepartis;  // `avertissements` split between the scan and each crop
     std::optional<double> dpi;              // the scan's resolution as read; nullopt when unknown
-    bool sansPetale = false;                // the cut found no petal in the scan
 };
 
 /// One scan for the pipeline.

@@ -88,7 +88,6 @@ Outcome<BatchOptions> parseBatchOptions(const QStringList& args, int defaultWork
             if (a == QLatin1String("--lang") && !valeur(&v)) v.clear();
             if (v != QLatin1String("en") && v != QLatin1String("fr"))
                 return Result::failure(QCoreApplication::translate("corolane-batch", "L'option --lang attend en ou fr"));
-            o.langue = v;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return Result::failure(QCoreApplication::translate("corolane-batch", "Option inconnue : %1").arg(a));
         } else {

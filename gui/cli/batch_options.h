@@ -77,7 +77,6 @@ struct BatchOptions {
     qint64 memory = 0;    // --memory in bytes; 0: what the machine has
     bool resume = false;  // --resume: finished scans are kept as they are
     bool help = false;
-    QString langue;       // --lang en|fr; empty: from the locale
 };
 
 /// The arguments after the program's name; `defaultWorkers` when -j is not given. Fails with the

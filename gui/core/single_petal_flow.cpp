@@ -27,13 +27,6 @@ QStringList argumentsDpi(int dpi) {
 
 }  // namespace
 
-QString messageImageIllisible(const QString& path) {
-    return QStringLiteral(
-               "Impossible d'afficher l'image « %1 » : le fichier est absent ou n'est pas une image "
-               "JPEG lisible.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 QString messageCopieImpossible(const QString& from, const QString& to) {
     return QCoreApplication::translate("Corolane", "Impossible de copier « %1 » vers « %2 ».")
         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));

@@ -69,9 +69,6 @@ QString textePetalesDecoupes(int petales);
 /// True for the name of a crop the cutting tool writes for leaflet.jpg: "leaflet.jpg_" + digits + ".jpg".
 bool estDecoupeDuScan(const QString& fileName);
 
-/// The message shown when a picture cannot be loaded; it names the file.
-QString messageImageIllisible(const QString& path);
-
 /// The message shown when a working file or a download could not be written.
 QString messageCopieImpossible(const QString& from, const QString& to);
 

@@ -420,7 +420,6 @@ void TForm1::oublierMesure() {
     quitterCorrection();
     m_petaleDuLot = 0;
     m_correctionPossible = false;
-    m_pointsCorriges.reset();
     m_pointsDepart.reset();
     m_poigneesPlacees = false;
     MemoMesures->clear();
@@ -522,7 +521,6 @@ void TForm1::ButtonMesurerANouveauClick() {
     }
     Panel2->hide();
     const BilanMesure bilan = m_flow.remesurer(points);
-    m_pointsCorriges = points;
     montrerMesure(bilan);
     if (m_petaleDuLot <= 0) return;
     QString echec;

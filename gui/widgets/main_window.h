@@ -147,7 +147,6 @@ private:
     QString m_imageAffichee;  // the file of the picture shown; empty when none
     bool m_correctionPossible = false;
     bool m_correction = false;
-    std::optional<PointsCorrection> m_pointsCorriges;  // of the last re-measure of this petal
     bool m_poigneesPlacees = false;                    // the handles hold this petal's correction
     int m_petaleDuLot = 0;                             // n of the batch's PETALE n being corrected; 0 when none
     std::optional<PointsCorrection> m_pointsDepart;    // the batch petal's kept correction, where the handles start
