@@ -21,6 +21,10 @@ inline constexpr const char* kClawOverlay = "IMAGE_overlapped_onglet.jpg";
 inline constexpr const char* kKeypointAnswer = "result.txt";
 /// The folder, beside the scan, where the cutting tool writes one crop per petal.
 inline constexpr const char* kCropFolder = "PETALES";
+/// The scan the cutting tool cuts when given none: the window's copy of the opened scan.
+inline constexpr const char* kCutScan = "leaflet.jpg";
+/// After the scan's file name, in the crop folder: the cutting tool's record of where each crop lies.
+inline constexpr const char* kCropBoxesSuffix = "_boites.csv";
 
 /// Starts every line of warning about a scan or a petal, on the tool's standard error.
 inline constexpr const char* kWarningPrefix = COROLANE_WARNING_PREFIX;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cut.h"
+#include "tool_protocol.h"
 
 namespace sectorin {
 
@@ -48,7 +49,8 @@ std::string cropBoxesText(const std::vector<CropBox>& boxes) {
 }
 
 std::string cropBoxesName(const std::string& scanArg) {
-    return "PETALES/" + std::filesystem::path(scanArg).filename().string() + "_boites.csv";
+    return std::string(tool_protocol::kCropFolder) + "/" + std::filesystem::path(scanArg).filename().string() +
+           tool_protocol::kCropBoxesSuffix;
 }
 
 }  // namespace sectorin

@@ -7,7 +7,7 @@
 
 namespace sectorin {
 
-constexpr const char* kDefaultScan = "leaflet.jpg";
+constexpr const char* kDefaultScan = tool_protocol::kCutScan;
 constexpr const char* kUpdateScript = "update.bat";
 constexpr const char* kGreyFile = "gray.bmp";
 constexpr const char* kMaskFile = "bw.jpg";

@@ -45,7 +45,7 @@ int dpiForTools(std::optional<double> dpi) {
 }
 
 // The cutting tool's fixed input name; in the cut's own folder it meets no other file.
-constexpr const char* kScanDecoupe = "leaflet.jpg";
+constexpr const char* kScanDecoupe = sectorin::kDefaultScan;
 
 // The cutting tool's line for a crop it could not write; the crop's path follows.
 constexpr const char* kCropNonEcrit = tool_protocol::kCannotWriteImage;

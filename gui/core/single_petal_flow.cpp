@@ -130,7 +130,7 @@ BilanDecoupe SinglePetalFlow::decouper() {
     };
     for (const QString& nom : decoupes()) (void)QFile::remove(petales.filePath(nom));  // judged by the count below
     // Nor may an earlier cut's record of where its crops lay describe this one's.
-    (void)QFile::remove(petales.filePath(QStringLiteral("leaflet.jpg_boites.csv")));
+    (void)QFile::remove(petales.filePath(QLatin1String(form1::kLeaflet) + QLatin1String(tool_protocol::kCropBoxesSuffix)));
 
     BilanDecoupe bilan;
     RunResult result;

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "tool_protocol.h"
+
 inline constexpr const char* kCartePetales = "carte_petales.jpg";
-inline constexpr const char* kScanCarte = "leaflet.jpg";
-inline constexpr const char* kSuffixeBoites = "_boites.csv";
+inline constexpr const char* kScanCarte = tool_protocol::kCutScan;
+inline constexpr const char* kSuffixeBoites = tool_protocol::kCropBoxesSuffix;
 
 /// One crop on the scan: its number in the batch, its path, its box's corners in scan pixels
 /// (the crop's top-left, top-right, bottom-right, bottom-left).
