@@ -6,25 +6,14 @@
 
 #include "petal_correction.h"
 
-namespace {
-QString dossierDe(const QString& resultsDir, int n) {
-    return resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
-}
-int compterPetales(const QString& resultsDir) {
-    int n = 0;
-    while (QFileInfo(dossierDe(resultsDir, n + 1)).isDir()) ++n;
-    return n;
-}
-}  // namespace
-
 QList<PetaleDuLot> petalesACorriger(const ResultsModel& model, const QString& resultsDir) {
-    const int total = model.petales.isEmpty() ? compterPetales(resultsDir) : static_cast<int>(model.petales.size());
+    const int total = model.petales.isEmpty() ? nombrePetalesDuLot(resultsDir) : static_cast<int>(model.petales.size());
     QList<PetaleDuLot> liste;
     for (int n = 1; n <= total; ++n) {
         PetaleDuLot p;
         p.numero = n;
         if (n <= model.petales.size()) p.crop = model.petales.at(n - 1);
-        const QString dossier = dossierDe(resultsDir, n);
+        const QString dossier = dossierPetale(resultsDir, n);
         p.resultats = lireResultatsAffiches(dossier + QStringLiteral("results.csv"));
         const QString mesure = dossier + QStringLiteral("longueur_largeur.jpg");
         p.image = QFileInfo(mesure).isFile() ? mesure : p.crop;

@@ -124,9 +124,6 @@ const char* const kSorties[4][2] = {
     {"longueur_largeur.jpg", "longueur_largeur.jpg"},
 };
 
-QString dossierPetale(const QString& resultsDir, int n) {
-    return resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
-}
 
 int compterDossiersPetales(const QString& resultsDir) {
     int n = 0;
@@ -252,6 +249,10 @@ BilanBatch bilanDesMesures(ResultsModel& m, const QString& resultsDir, const std
         if (!mesures[static_cast<size_t>(n - 1)].lancee && bilan.nonLance.isEmpty()) bilan.nonLance = programme;
     }
     return bilan;
+}
+
+QString dossierPetale(const QString& resultsDir, int n) {
+    return resultsDir + QStringLiteral("/PETALE") + QString::number(n) + QLatin1Char('/');
 }
 
 QString variableThreads(int threads) {

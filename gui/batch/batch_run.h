@@ -125,6 +125,9 @@ BilanBatch bilanDesMesures(ResultsModel& model, const QString& resultsDir, const
 /// The environment entry giving a tool `threads` threads (at least 1).
 QString variableThreads(int threads);
 
+/// Petal n's folder in a result tree, "<resultsDir>/PETALE<n>/", with its final slash.
+QString dossierPetale(const QString& resultsDir, int n);
+
 class BatchRun {
 public:
     /// `programFolder` holds petales; `cropFolder` the crops; `resultsDir` receives the result

@@ -88,7 +88,7 @@ std::optional<CorrectionPetale> lireTexteCorrection(const QByteArray& texte) {
 }
 
 QString fichierCorrection(const QString& resultsDir, int n) {
-    return resultsDir + QStringLiteral("/PETALE%1/").arg(n) + QLatin1String(kFichierCorrection);
+    return dossierPetale(resultsDir, n) + QLatin1String(kFichierCorrection);
 }
 
 std::optional<CorrectionPetale> lireCorrection(const QString& resultsDir, int n) {
@@ -121,7 +121,7 @@ QString arbreResultats(const QString& dossier) {
 
 int nombrePetalesDuLot(const QString& resultsDir) {
     int n = 0;
-    while (QFileInfo(resultsDir + QStringLiteral("/PETALE%1").arg(n + 1)).isDir()) ++n;
+    while (QFileInfo(dossierPetale(resultsDir, n + 1)).isDir()) ++n;
     return n;
 }
 

@@ -33,10 +33,6 @@ QStringList textes(const QJsonValue& v) {
     return l;
 }
 
-QString dossierPetale(const QString& resultsDir, int n) {
-    return resultsDir + QStringLiteral("/PETALE") + QString::number(n);
-}
-
 }  // namespace
 
 Avertissements repartirAvertissements(const QStringList& lignes, const QStringList& crops,
@@ -95,7 +91,7 @@ QList<ProgrammeExterieur> programmesExterieurs(const QString& programFolder) {
 }
 
 QJsonObject pointsCorrection(const QString& petalDir) {
-    QFile f(petalDir + QLatin1Char('/') + QLatin1String(kFichierCorrection));
+    QFile f(QDir(petalDir).filePath(QLatin1String(kFichierCorrection)));
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
     QJsonObject points;

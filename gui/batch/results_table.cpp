@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "file_ops.h"
+#include "petal_correction.h"
 #include "petal_values.h"
 #include "provenance.h"
 #include "results_model.h"
@@ -90,9 +91,7 @@ QList<QStringList> lignesTable(const QString& scanFichier, const ResultatScan& r
             l << champ;
         }
         l << (valeurs.contains(n) ? QString::fromUtf8(kStatutOk) : raisons.value(n, QString::fromUtf8(kSansRaison)));
-        const bool corrige = !resultats.isEmpty() && QFileInfo(resultats + QStringLiteral("/PETALE%1/").arg(n) +
-                                                               QLatin1String(kFichierCorrection))
-                                                         .isFile();
+        const bool corrige = !resultats.isEmpty() && QFileInfo(fichierCorrection(resultats, n)).isFile();
         l << nomDossier << dpi << r.avertissementsRepartis.pour(r.petales.at(n - 1)).join(sep)
           << QString::number(corrige ? 1 : 0);
         lignes << l;
