@@ -15,6 +15,7 @@
 #include "process_runner.h"
 #include "provenance.h"
 #include "tool_protocol.h"
+#include "tool_reasons.h"
 #include "petal_values.h"
 #include "results_zip.h"
 #include "staged_folder.h"
@@ -240,7 +241,7 @@ BilanCorrectionLot remesurerPetaleDuLot(ProcessRunner& runner, const QString& pr
         r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible de lancer l'outil de mesure %1").arg(QDir::toNativeSeparators(req.program));
         return r;
     }
-    r.raison = fin.lastErrorLine().trimmed();
+    r.raison = firstCause(fin);  // the cause, as the batch keeps it, not what followed from it
     (void)supprimerFichier(entree);
     // The tool's IMAGE.jpg is the filed one written again: the filed bytes are kept, so that
     // correction after correction measures the same crop, not one a little more blurred each time.

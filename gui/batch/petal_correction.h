@@ -56,7 +56,7 @@ struct BilanCorrectionLot {
     QString erreur;        // why not (French); nothing was changed then
     BilanBatch bilan;      // the batch's figures after the correction
     QStringList avertissements;  // pictures that could not be drawn
-    QString raison;              // a failed measurement: the tool's last line on its standard error
+    QString raison;              // a failed measurement: the first cause the tool gave
 };
 
 /// Files the measurement `workDir` holds (it must have given values) as petal n of the batch

@@ -209,9 +209,11 @@ TEST(PetalCorrection, RemeasureRunsTheToolWithThePointsOnTheFiledImage) {
     EXPECT_TRUE(l.model.rc.at(2).startsWith("2;9;"));
     EXPECT_FALSE(QFileInfo::exists(q.workingDirectory));
 
-    // The tool leaves nothing (it refused the points): nothing changes.
+    // The tool leaves nothing (it refused the points): nothing changes, and the cause is kept, not
+    // the line that followed from it.
     FakeMeasureRunner refus;
-    refus.errors.insert("PETALE1.jpg", "Options --apex and --base: the apex and the base are too close");
+    refus.errors.insert("PETALE1.jpg", "Options --apex and --base: the apex and the base are too close\n"
+                                       "petales: nothing was measured");
     const QMap<QString, QByteArray> avant = octets(l.lot);
     const BilanCorrectionLot echec =
         remesurerPetaleDuLot(refus, "/prog", l.pictures, l.model, l.lot, 1, l.correction, l.tmp.path());
