@@ -86,9 +86,7 @@ QList<ProvenancePetale> petalesProvenance(const ResultatScan& r, const ResultsMo
         ProvenancePetale p;
         p.numero = n;
         p.fichier = r.petales.at(n - 1);
-        p.statut = QString::fromUtf8(kStatutOk);
-        for (const PetaleSansValeurs& s : r.bilan.sansValeurs)
-            if (s.numero == n) p.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
+        p.statut = statutPetale(r.bilan, n);
         p.avertissements = model.avertissements.value(n);
         l << p;
     }

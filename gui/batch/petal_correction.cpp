@@ -174,12 +174,8 @@ BilanCorrectionLot corrigerPetaleDuLot(BatchPictures& pictures, ResultsModel& mo
 
     // provenance.json, when the batch wrote one, gets the petal's new status and its points.
     if (std::optional<Provenance> p = lireProvenance(res)) {
-        for (ProvenancePetale& e : p->petales) {
-            if (e.numero != n) continue;
-            e.statut = QString::fromUtf8(kStatutOk);
-            for (const PetaleSansValeurs& s : r.bilan.sansValeurs)
-                if (s.numero == n) e.statut = s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
-        }
+        for (ProvenancePetale& e : p->petales)
+            if (e.numero == n) e.statut = statutPetale(r.bilan, n);
         if (!writeProvenance(res, *p, &erreur)) {
             r.erreur = QCoreApplication::translate("PetalCorrection", "Impossible d'écrire provenance.json dans %1 : %2").arg(QDir::toNativeSeparators(lot), erreur);
             return r;

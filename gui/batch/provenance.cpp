@@ -159,6 +159,12 @@ std::optional<Provenance> lireProvenance(const QString& resultsDir) {
     return p;
 }
 
+QString statutPetale(const BilanBatch& bilan, int n) {
+    for (const PetaleSansValeurs& s : bilan.sansValeurs)
+        if (s.numero == n) return s.raison.isEmpty() ? QString::fromUtf8(kStatutSansRaison) : s.raison;
+    return QString::fromUtf8(kStatutOk);
+}
+
 bool writeProvenance(const QString& resultsDir, Provenance p, QString* erreur) {
     for (ProvenancePetale& e : p.petales) e.correction = pointsCorrection(dossierPetale(resultsDir, e.numero));
     const QByteArray contenu = QJsonDocument(provenanceJson(p)).toJson(QJsonDocument::Indented);

@@ -19,6 +19,9 @@ inline constexpr const char* kFichierAvertissements = "avertissements.txt";
 inline constexpr const char* kStatutOk = "ok";
 /// A petal's status when it has none and the tool said nothing.
 inline constexpr const char* kStatutSansRaison = "aucune valeur lue";
+/// Petal n's status in `bilan`: kStatutOk, else the reason it has no values (kStatutSansRaison
+/// when the tool gave none).
+QString statutPetale(const BilanBatch& bilan, int n);
 
 /// The warnings of one scan: those about the whole scan, and those of each crop by file name.
 struct Avertissements {
