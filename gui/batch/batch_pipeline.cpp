@@ -279,6 +279,7 @@ void BatchPipeline::closePetals(Scan& s) {
         if (const QString a = avertissementCropIncomplet(model.petales.at(i)); !a.isEmpty())
             r.avertissementsRepartis.crops[r.petales.at(i)] << a;
     model.avertissements.clear();
+    model.avertissementsScan = r.avertissementsRepartis.scan;
     for (int n = 1; n <= r.petales.size(); ++n) {
         const QStringList a = r.avertissementsRepartis.pour(r.petales.at(n - 1));
         if (!a.isEmpty()) model.avertissements.insert(n, a);

@@ -53,6 +53,7 @@ struct ResultsModel {
     QStringList petales;                     // full paths of the petal images, in run order
     QHash<int, QString> raisons;             // petal number: why the run measured no values (kept for a correction)
     QHash<int, QStringList> avertissements;  // petal number: its crop's warnings, then its scan's
+    QStringList avertissementsScan;          // the scan's own warnings, said once
     QStringList mesures = nomsDesMesures();  // never changed
     QStringList l;                           // lines of the petal's results file being read
     QStringList l2;                          // fields of its values line

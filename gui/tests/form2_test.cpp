@@ -99,7 +99,13 @@ TEST(Form2, ShowsTheScansWarningOnceAndEachCropsWithItsPetal) {
     const QString lobes = "Attention : le pétale leaflet.jpg_1.jpg a deux lobes";
     f.model().petales = {"PETALES/leaflet.jpg_0.jpg", "PETALES/leaflet.jpg_1.jpg", "PETALES/leaflet.jpg_2.jpg"};
     f.model().avertissements = {{1, {scan}}, {2, {lobes, scan}}, {3, {scan}}};
+    f.model().avertissementsScan = {scan};
     EXPECT_EQ(lignesAvertissements(f.model()), (QStringList{scan, "PETALE2 : " + lobes}));
+    // A lone petal's own warning stays its own, though every petal carries it.
+    ResultsModel seul;
+    seul.petales = {"PETALES/leaflet.jpg_0.jpg"};
+    seul.avertissements = {{1, {lobes}}};
+    EXPECT_EQ(lignesAvertissements(seul), QStringList{"PETALE1 : " + lobes});
     f.FormActivate();
     EXPECT_FALSE(f.LabelAvertissements->isHidden());
     EXPECT_EQ(f.LabelAvertissements->text(), scan + "\nPETALE2 : " + lobes);

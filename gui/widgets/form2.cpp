@@ -155,19 +155,11 @@ void TForm2::FormActivate() {
 }
 
 QStringList lignesAvertissements(const ResultsModel& model) {
-    const int total = static_cast<int>(model.petales.size());
-    // A warning every petal carries is the scan's: said once.
-    QStringList communs;
-    if (total > 0)
-        for (const QString& a : model.avertissements.value(1)) {
-            bool partout = true;
-            for (int n = 2; n <= total && partout; ++n) partout = model.avertissements.value(n).contains(a);
-            if (partout) communs << a;
-        }
-    QStringList lignes = communs;
-    for (int n = 1; n <= total; ++n)
+    // The scan's warnings once, then each crop's own with its petal, as avertissements.txt has them.
+    QStringList lignes = model.avertissementsScan;
+    for (int n = 1; n <= static_cast<int>(model.petales.size()); ++n)
         for (const QString& a : model.avertissements.value(n))
-            if (!communs.contains(a)) lignes << QStringLiteral("PETALE%1 : %2").arg(n).arg(a);
+            if (!model.avertissementsScan.contains(a)) lignes << QStringLiteral("PETALE%1 : %2").arg(n).arg(a);
     return lignes;
 }
 
