@@ -31,6 +31,10 @@ inline constexpr const char* kWarningPrefix = COROLANE_WARNING_PREFIX;
 /// A tool's line for an image it could not write; the image's path follows.
 inline constexpr const char* kCannotWriteImage = "Cannot write the image: ";
 
+/// The largest petal image the measurement tool and its outside programs read, in pixels (a
+/// measurement takes about 180 bytes a pixel: this many take about 5.8 GB).
+inline constexpr long long kMaxPetalPixels = 32000000;
+
 /// How many threads one tool may use: a positive integer, read by Sectorin and petales.
 inline constexpr const char* kThreadsVariable = "COROLANE_THREADS";
 

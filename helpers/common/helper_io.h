@@ -5,10 +5,12 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "tool_protocol.h"
+
 namespace helpers {
 
 // The largest image read: the measurement tool measures no larger one.
-constexpr long long kMaxImagePixels = 32000000;
+constexpr long long kMaxImagePixels = tool_protocol::kMaxPetalPixels;
 
 // The image read with `flags`; empty when it cannot be read and, without decoding it, when its header
 // cannot be read or gives more than `maxPixels` pixels.

@@ -97,7 +97,7 @@ inline constexpr const char* kCopyNotKept =
 // with /usr/bin/time on petal crops of 0.6 to 8.7 million pixels: 168 MB to 1.6 GB), so this
 // many pixels take about 5.8 GB. A petal of 150 mm at 1200 dpi is about 7100 pixels long:
 // 7100 by 4500 fits.
-inline constexpr long long kMaxImagePixels = 32000000;
+inline constexpr long long kMaxImagePixels = tool_protocol::kMaxPetalPixels;
 inline constexpr int kGreyThreshold = 50;  // a grey value above it is not dark
 inline constexpr int kMaskValue = 255;
 inline constexpr int kClawMargin = 10;  // pixels, elliptic kernel 21 by 21
