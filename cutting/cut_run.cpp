@@ -41,9 +41,21 @@ WriteResult writeImage(const fs::path& workDir, const std::string& name, const c
     try {
         const std::string path = (workDir / name).string();
         const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-        result.written = jpeg ? writeJpeg(path, image) : corolane::replaceImageFile(path, image);
-        if (result.written && jpeg && dpi > 0 && !setJfifDensityOfFile(path, dpi))
-            result.message = std::string(kCannotWrite) + name + " (its resolution)";
+        if (!jpeg) {
+            result.written = corolane::replaceImageFile(path, image);
+        } else {
+            // The resolution goes into the encoded bytes, which are then written once, whole.
+            std::vector<uchar> bytes;
+            if (jpegBytes(image, bytes)) {
+                if (dpi > 0 && !setJfifDensity(bytes, dpi)) {
+                    result.message = std::string(kCannotWrite) + name + " (its resolution)";
+                    return result;
+                }
+                result.written = corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                                              bytes.size()))
+                                     .empty();
+            }
+        }
     } catch (const cv::Exception& e) {
         result.message = std::string(kCannotWrite) + name + " (" + e.what() + ")";
         return result;

@@ -1,6 +1,5 @@
 #include "jfif_density.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace sectorin {
@@ -24,15 +23,5 @@ bool patch(unsigned char* b, std::size_t size, int dpi) {
 }  // namespace
 
 bool setJfifDensity(std::vector<unsigned char>& jpeg, int dpi) { return patch(jpeg.data(), jpeg.size(), dpi); }
-
-bool setJfifDensityOfFile(const std::string& path, int dpi) {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) return false;
-    unsigned char head[kJfifHead];
-    bool done = std::fread(head, 1, kJfifHead, f) == kJfifHead && patch(head, kJfifHead, dpi) &&
-                std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(head, 1, kJfifHead, f) == kJfifHead;
-    done = std::fclose(f) == 0 && done;
-    return done;
-}
 
 }  // namespace sectorin

@@ -12,7 +12,4 @@ namespace sectorin {
 /// untouched, when they do not start with a JFIF segment or `dpi` does not fit it (1 to 65535).
 bool setJfifDensity(std::vector<unsigned char>& jpeg, int dpi);
 
-/// The same on a JPEG file, patched in place.
-bool setJfifDensityOfFile(const std::string& path, int dpi);
-
 }  // namespace sectorin

@@ -596,12 +596,20 @@ cv::Mat readJpegColour(const std::string& path, int bands, int* bandsRead) {
     return out;
 }
 
+bool jpegBytes(const cv::Mat& image, std::vector<uchar>& bytes) {
+    if (static_cast<long long>(image.total()) >= kMinBandedPixels && encodeJpeg(image, bytes) > 0) return true;
+    try {
+        return corolane::encodeImage(".jpg", image, bytes);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
 bool writeJpeg(const std::string& path, const cv::Mat& image) {
     std::vector<uchar> bytes;
-    if (static_cast<long long>(image.total()) < kMinBandedPixels || encodeJpeg(image, bytes) == 0)
-        return corolane::replaceImageFile(path, image);
-    return corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-        .empty();
+    return jpegBytes(image, bytes) &&
+           corolane::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+               .empty();
 }
 
 }  // namespace sectorin

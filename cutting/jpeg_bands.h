@@ -27,9 +27,13 @@ int encodeJpeg(const cv::Mat& image, std::vector<uchar>& bytes, int bands = 0);
 /// when given, is set to the number of bands (1: one plain call).
 cv::Mat readJpegColour(const std::string& path, int bands = 0, int* bandsRead = nullptr);
 
-/// Writes `image` as the JPEG file `path` with the bytes of cv::imwrite and its default settings; large
-/// images are encoded by encodeJpeg. False when the file cannot be written, as cv::imwrite. The file is
-/// replaced whole (corolane::replaceFile): a link at `path` is replaced, never written through.
+/// The bytes cv::imwrite writes for `image` as a JPEG with its default settings; large images are
+/// encoded by encodeJpeg. False when it cannot be encoded.
+bool jpegBytes(const cv::Mat& image, std::vector<uchar>& bytes);
+
+/// Writes `image` as the JPEG file `path` with the bytes of jpegBytes. False when the file cannot be
+/// written, as cv::imwrite. The file is replaced whole (corolane::replaceFile): a link at `path` is
+/// replaced, never written through.
 bool writeJpeg(const std::string& path, const cv::Mat& image);
 
 }  // namespace sectorin
