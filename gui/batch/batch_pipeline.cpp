@@ -551,11 +551,13 @@ void BatchPipeline::measureScans(const QList<ScanRequest>& requests, const std::
                 });
                 if (arrete() || attente.empty()) return;
                 a = *plus;
-                // Each measurement has its share of the budget; while fewer petals wait than
-                // workers are free (a small batch, the end of one), they share what is left.
+                // Each measurement has its share of the budget; once every scan is cut and fewer
+                // petals wait than workers are free (a small batch, the end of one), they share what
+                // is left. Before that, what is left stays for the next cut.
                 const int demandes = std::max(1, std::min(workers - enCours, static_cast<int>(attente.size())));
                 const int libres = std::max(1, budget - filsEnCours);
-                fils = std::max(1, std::min(libres, std::max(budget / workers, libres / demandes)));
+                const int part = prochaineDecoupe < n ? budget / workers : std::max(budget / workers, libres / demandes);
+                fils = std::max(1, std::min(libres, part));
                 attente.erase(plus);
                 estimation = a.pixels * kOctetsParPixel;
                 ++enCours;
